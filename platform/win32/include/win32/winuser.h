@@ -730,6 +730,26 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 
+// ---- Message filter hooks (what modal loops offer before dispatching) --------------------
+#define WH_MSGFILTER (-1)
+#define WH_GETMESSAGE 3
+#define WH_CALLWNDPROC 4
+#define WH_CBT 5
+#define MSGF_DIALOGBOX 0
+#define MSGF_MESSAGEBOX 1
+#define MSGF_USER 4096
+#define HC_ACTION 0
+struct HHOOK__ { int unused; };
+using HHOOK = HHOOK__*;
+using HOOKPROC = LRESULT (CALLBACK*)(int code, WPARAM wParam, LPARAM lParam);
+HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE instance, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Offers msg to the WH_MSGFILTER hooks; TRUE when one of them handled it.
+BOOL CallMsgFilterA(LPMSG msg, int code);
+#define SetWindowsHookEx SetWindowsHookExA
+#define CallMsgFilter CallMsgFilterA
+
 // ---- Carets ---------------------------------------------------------------------------
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
