@@ -1,0 +1,128 @@
+// The real program in a real window: Quorvel under a private Xvfb server, driven with xdotool
+// as a person would drive it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "driver.h"
+#include "resource.h"
+#include "xvfb_session.h"
+
+namespace {
+
+const std::string kExe = QUORVEL_BINARY_DIR "/app/Quorvel";
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 1024;
+
+// The client size the dialog manager gives template 102 at 96 DPI, measured headless on the
+// template this test carries too.
+SIZE expected_client_size()
+{
+    qtest::Driver d;
+    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_QUORVEL_DIALOG), nullptr,
+                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    RECT rc{};
+    GetClientRect(dlg, &rc);
+    DestroyWindow(dlg);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+int field(const std::string& shell, const std::string& name)
+{
+    auto at = shell.find(name + "=");
+    return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + name.size() + 1);
+}
+
+class QuorvelOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        x_ = std::make_unique<qtest::XvfbSession>(kScreenW, kScreenH);
+        if (!x_->ok())
+            GTEST_SKIP() << "SKIPPED: Xvfb could not start: " << x_->why();
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setenv("DISPLAY", x_->display().c_str(), 1);
+            unsetenv("QUORVEL_DISPLAY");
+            execl(kExe.c_str(), "Quorvel", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string out;
+        ASSERT_EQ(x_->run("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1",
+                          &out),
+                  0);
+        window_ = out.substr(0, out.find('\n'));
+        ASSERT_FALSE(window_.empty()) << "no window titled Quorvel appeared";
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits for the program to end; returns false when it is still running after 10 s.
+    bool ended()
+    {
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::unique_ptr<qtest::XvfbSession> x_;
+    pid_t pid_ = -1;
+    std::string window_;
+};
+
+TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
+{
+    std::string geometry;
+    ASSERT_EQ(x_->run("xdotool getwindowgeometry --shell " + window_, &geometry), 0);
+    const SIZE want = expected_client_size();
+    const int w = field(geometry, "WIDTH"), h = field(geometry, "HEIGHT");
+    EXPECT_EQ(w, want.cx) << geometry;
+    EXPECT_EQ(h, want.cy) << geometry;
+    EXPECT_NEAR(field(geometry, "X"), (kScreenW - w) / 2, 1) << geometry;
+    EXPECT_NEAR(field(geometry, "Y"), (kScreenH - h) / 2, 1) << geometry;
+
+    std::string name;
+    x_->run("xdotool getwindowname " + window_, &name);
+    EXPECT_EQ(name, "Quorvel\n");
+
+    const char* shot = std::getenv("QUORVEL_SCREENSHOT");
+    if (shot)
+        x_->run("import -window " + window_ + " " + shot);
+
+    x_->run("xdotool key --window " + window_ + " Escape");
+    EXPECT_TRUE(ended()) << "Esc did not end the program";
+}
+
+TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
+{
+    x_->run("xdotool windowfocus --sync " + window_ + " key alt+F4");
+    EXPECT_TRUE(ended()) << "Alt+F4 did not end the program";
+}
+
+TEST_F(QuorvelOnX, EnterWithValidFieldsEndsIt)
+{
+    // Tab from "Call Window Message" to the check box, where Enter means IDOK.
+    x_->run("xdotool windowfocus --sync " + window_ + " key Tab key Return");
+    EXPECT_TRUE(ended()) << "Enter on the check box did not end the program";
+}
+
+}  // namespace
