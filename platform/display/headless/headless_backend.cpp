@@ -1,0 +1,331 @@
+#include "display/headless.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace display {
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+Rect HeadlessBackend::screen() const {
+    std::lock_guard lock(mutex_);
+    return screen_;
+}
+
+Rect HeadlessBackend::work_area() const {
+    std::lock_guard lock(mutex_);
+    return work_area_;
+}
+
+int HeadlessBackend::dpi() const {
+    std::lock_guard lock(mutex_);
+    return dpi_;
+}
+
+HeadlessSurface* HeadlessBackend::find(SurfaceId id) {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+const HeadlessSurface* HeadlessBackend::find(SurfaceId id) const {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+static std::size_t area_of(const Rect& r) {
+    if (r.empty()) return 0;
+    return static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
+}
+
+SurfaceId HeadlessBackend::create_surface(const SurfaceDesc& desc) {
+    std::lock_guard lock(mutex_);
+    SurfaceId id = next_id_++;
+    HeadlessSurface& s = surfaces_[id];
+    s.id = id;
+    s.desc = desc;
+    s.frame = desc.frame;
+    s.title = desc.title;
+    s.owner = desc.owner;
+    s.pixels.assign(area_of(desc.frame), kBlankPixel);
+    stacking_.push_back(id);
+    ++counters_.surfaces_created;
+    return id;
+}
+
+void HeadlessBackend::destroy_surface(SurfaceId id) {
+    std::lock_guard lock(mutex_);
+    if (surfaces_.erase(id) == 0) return;
+    std::erase(stacking_, id);
+    // Whatever the desktop still had to say about the surface goes with it.
+    std::erase_if(events_, [id](const Event& e) { return e.surface == id; });
+    ++counters_.surfaces_destroyed;
+}
+
+void HeadlessBackend::set_title(SurfaceId id, const std::string& title) {
+    std::lock_guard lock(mutex_);
+    if (HeadlessSurface* s = find(id)) s->title = title;
+}
+
+void HeadlessBackend::set_frame(SurfaceId id, const Rect& frame) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    const int old_w = s->frame.empty() ? 0 : s->frame.width;
+    const int old_h = s->frame.empty() ? 0 : s->frame.height;
+    const int new_w = frame.empty() ? 0 : frame.width;
+    const int new_h = frame.empty() ? 0 : frame.height;
+    if (old_w != new_w || old_h != new_h) {
+        // Keep what overlaps, as a window that grows keeps its old contents until repainted.
+        std::vector<std::uint32_t> grown(area_of(frame), kBlankPixel);
+        const int keep_w = std::min(old_w, new_w);
+        const int keep_h = std::min(old_h, new_h);
+        for (int y = 0; y < keep_h; ++y) {
+            std::copy_n(s->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old_w, keep_w,
+                        grown.begin() + static_cast<std::ptrdiff_t>(y) * new_w);
+        }
+        s->pixels = std::move(grown);
+    }
+    s->frame = frame;
+}
+
+void HeadlessBackend::show(SurfaceId id, bool visible) {
+    std::lock_guard lock(mutex_);
+    if (HeadlessSurface* s = find(id)) s->visible = visible;
+}
+
+void HeadlessBackend::minimize(SurfaceId id) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s || s->minimized) return;
+    Event e;
+    e.type = EventType::Minimized;
+    e.surface = id;
+    apply_desktop_state_locked(e);
+    push_event_locked(std::move(e));
+}
+
+void HeadlessBackend::restore(SurfaceId id) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s || !s->minimized) return;
+    Event e;
+    e.type = EventType::Restored;
+    e.surface = id;
+    apply_desktop_state_locked(e);
+    push_event_locked(std::move(e));
+}
+
+void HeadlessBackend::raise(SurfaceId id) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    ++s->raise_count;
+    std::erase(stacking_, id);
+    stacking_.push_back(id);
+}
+
+void HeadlessBackend::set_icon(SurfaceId id, int width, int height,
+                               const std::vector<std::uint32_t>& argb) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    const bool valid = width > 0 && height > 0 &&
+                       argb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!valid) {
+        s->icon.clear();
+        s->icon_width = s->icon_height = 0;
+        return;
+    }
+    s->icon = argb;
+    s->icon_width = width;
+    s->icon_height = height;
+}
+
+PixelBuffer HeadlessBackend::pixels(SurfaceId id) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s || s->pixels.empty()) return {};
+    return PixelBuffer{s->pixels.data(), s->frame.width, s->frame.height, s->frame.width};
+}
+
+void HeadlessBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
+    std::lock_guard lock(mutex_);
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    ++s->present_count;
+    s->last_presented = changed;
+    ++counters_.presents;
+}
+
+bool HeadlessBackend::wait(int timeout_ms) {
+    std::unique_lock lock(mutex_);
+    ++counters_.waits;
+    auto ready = [this] { return woken_ || !events_.empty(); };
+    int limit = timeout_ms;
+    bool capped = false;
+    if (wait_cap_ms_ >= 0 && (limit < 0 || limit > wait_cap_ms_)) {
+        limit = wait_cap_ms_;
+        capped = true;
+    }
+    if (!ready() && limit != 0) {
+        ++counters_.blocked;
+        ++sleepers_;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+        while (!ready()) {
+            if (limit < 0) {
+                cv_.wait(lock);
+            } else if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
+                ++counters_.wakeups;
+                break;
+            }
+            ++counters_.wakeups;
+        }
+        --sleepers_;
+    }
+    const bool result = ready();
+    if (!result && capped) ++counters_.capped;
+    woken_ = false;
+    return result;
+}
+
+void HeadlessBackend::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        ++counters_.wakes;
+    }
+    cv_.notify_all();
+}
+
+bool HeadlessBackend::poll_event(Event& out) {
+    std::lock_guard lock(mutex_);
+    if (events_.empty()) return false;
+    out = std::move(events_.front());
+    events_.pop_front();
+    return true;
+}
+
+void HeadlessBackend::push_event_locked(Event event) {
+    events_.push_back(std::move(event));
+    cv_.notify_all();
+}
+
+void HeadlessBackend::apply_desktop_state_locked(const Event& event) {
+    HeadlessSurface* s = find(event.surface);
+    if (!s) return;
+    if (event.type == EventType::Minimized) s->minimized = true;
+    if (event.type == EventType::Restored) s->minimized = false;
+}
+
+void HeadlessBackend::inject(Event event) {
+    std::lock_guard lock(mutex_);
+    apply_desktop_state_locked(event);
+    push_event_locked(std::move(event));
+}
+
+void HeadlessBackend::start_text_input(SurfaceId id, const Rect& caret) {
+    std::lock_guard lock(mutex_);
+    // Only one field has the input method at a time.
+    for (auto& [sid, s] : surfaces_) s.text_input = false;
+    if (HeadlessSurface* s = find(id)) {
+        s->text_input = true;
+        s->caret = caret;
+    }
+}
+
+void HeadlessBackend::stop_text_input() {
+    std::lock_guard lock(mutex_);
+    for (auto& [sid, s] : surfaces_) s.text_input = false;
+}
+
+std::string HeadlessBackend::clipboard_text() {
+    std::lock_guard lock(mutex_);
+    return clipboard_;
+}
+
+void HeadlessBackend::set_clipboard_text(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    clipboard_ = text;
+}
+
+std::string HeadlessBackend::primary_selection_text() {
+    std::lock_guard lock(mutex_);
+    return primary_;
+}
+
+void HeadlessBackend::set_primary_selection_text(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    primary_ = text;
+}
+
+bool HeadlessBackend::screenshot(SurfaceId id, const std::string& png_path) {
+    PixelBuffer buffer = pixels(id);
+    if (!buffer.pixels) return false;
+    return write_png(png_path, buffer);
+}
+
+void HeadlessBackend::set_screen(const Rect& screen, const Rect& work_area) {
+    std::lock_guard lock(mutex_);
+    screen_ = screen;
+    work_area_ = work_area;
+}
+
+void HeadlessBackend::set_dpi(int dpi, bool notify) {
+    std::lock_guard lock(mutex_);
+    dpi_ = dpi;
+    if (!notify) return;
+    for (SurfaceId id : stacking_) {
+        Event e;
+        e.type = EventType::DpiChanged;
+        e.surface = id;
+        push_event_locked(std::move(e));
+    }
+}
+
+void HeadlessBackend::set_wait_cap(int max_ms) {
+    std::lock_guard lock(mutex_);
+    wait_cap_ms_ = max_ms;
+}
+
+const HeadlessSurface* HeadlessBackend::surface(SurfaceId id) const {
+    std::lock_guard lock(mutex_);
+    return find(id);
+}
+
+std::vector<SurfaceId> HeadlessBackend::surface_ids() const {
+    std::lock_guard lock(mutex_);
+    std::vector<SurfaceId> ids;
+    for (const auto& [id, s] : surfaces_) ids.push_back(id);  // ids only grow: creation order
+    return ids;
+}
+
+std::vector<SurfaceId> HeadlessBackend::stacking() const {
+    std::lock_guard lock(mutex_);
+    return stacking_;
+}
+
+std::optional<std::uint32_t> HeadlessBackend::pixel(SurfaceId id, int x, int y) const {
+    std::lock_guard lock(mutex_);
+    const HeadlessSurface* s = find(id);
+    if (!s || x < 0 || y < 0 || x >= s->frame.width || y >= s->frame.height) return std::nullopt;
+    return s->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s->frame.width) +
+                     static_cast<std::size_t>(x)];
+}
+
+std::size_t HeadlessBackend::pending_events() const {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+}
+
+HeadlessBackend::Counters HeadlessBackend::counters() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+int HeadlessBackend::sleepers() const {
+    std::lock_guard lock(mutex_);
+    return sleepers_;
+}
+
+}  // namespace display
