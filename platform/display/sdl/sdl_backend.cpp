@@ -1,0 +1,282 @@
+#include "sdl_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+#include "display/sdl.h"
+
+namespace display {
+namespace {
+
+std::string executable_name() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "Quorvel";
+    std::string_view full(path, static_cast<std::size_t>(n));
+    full = full.substr(full.find_last_of('/') + 1);
+    return std::string(full.substr(0, full.find('.')));
+}
+
+// Settings that must be in place before SDL creates its first window.
+void prepare_sdl() {
+    // Without this SDL tries OpenGL for the window surface first: a second window, a visible
+    // flash and tens of megabytes at start-up.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A dialog program must not keep the screen saver away, nor turn off the compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Closing the last window is the window manager's business, reported as a close request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The desktop matches windows to the .desktop file by class (X11) or app id (Wayland).
+    const std::string app = executable_name();
+    setenv("SDL_VIDEO_X11_WMCLASS", app.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", app.c_str(), 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, app.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
+    prepare_sdl();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why_not = std::string("SDL could not open the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<sdl::SdlBackend>();
+}
+
+namespace sdl {
+
+int choose_dpi() {
+    if (const char* env = std::getenv("QUORVEL_DPI")) {
+        const int value = std::atoi(env);
+        if (value >= 48 && value <= 960) return value;
+    }
+    float hdpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi >= 48 && hdpi <= 960) {
+        const int step = 24;
+        return std::max(96, static_cast<int>((hdpi + step / 2) / step) * step);
+    }
+    return 96;
+}
+
+SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()) {
+    // SDL starts with text input on; the edit control turns it on while it has the focus.
+    SDL_StopTextInput();
+}
+
+SdlBackend::~SdlBackend() {
+    for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
+    windows_.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+Rect SdlBackend::screen() const {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(0, &r) != 0) return {};
+    return {r.x, r.y, r.w, r.h};
+}
+
+Rect SdlBackend::work_area() const {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return screen();
+    return {r.x, r.y, r.w, r.h};
+}
+
+Window* SdlBackend::find(SurfaceId id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Window* SdlBackend::find_sdl(std::uint32_t sdl_window_id) {
+    for (auto& [id, w] : windows_)
+        if (w->sdl_id == sdl_window_id) return w.get();
+    return nullptr;
+}
+
+SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!desc.app_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    const Rect& f = desc.frame;
+    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x, f.y, std::max(f.width, 1),
+                                          std::max(f.height, 1), flags);
+    if (!window) return 0;
+
+    auto w = std::make_unique<Window>();
+    w->id = next_id_++;
+    w->window = window;
+    w->sdl_id = SDL_GetWindowID(window);
+    w->desc = desc;
+    w->frame = f;
+    w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
+                     0x00FFFFFF);
+    if (Window* owner = find(desc.owner))
+        w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
+    const SurfaceId id = w->id;
+    windows_.emplace(id, std::move(w));
+    return id;
+}
+
+void SdlBackend::destroy_surface(SurfaceId id) {
+    Window* w = find(id);
+    if (!w) return;
+    SDL_DestroyWindow(w->window);
+    windows_.erase(id);
+    if (focused_ == id) focused_ = 0;
+    std::erase_if(pending_, [id](const Event& e) { return e.surface == id; });
+}
+
+void SdlBackend::set_title(SurfaceId id, const std::string& title) {
+    if (Window* w = find(id)) SDL_SetWindowTitle(w->window, title.c_str());
+}
+
+void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
+    Window* w = find(id);
+    if (!w) return;
+    const Rect old = w->frame;
+    if (frame.x != old.x || frame.y != old.y) SDL_SetWindowPosition(w->window, frame.x, frame.y);
+    if (frame.width != old.width || frame.height != old.height) {
+        const int width = std::max(frame.width, 0);
+        const int height = std::max(frame.height, 0);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        const int keep_w = std::min(width, std::max(old.width, 0));
+        const int keep_h = std::min(height, std::max(old.height, 0));
+        for (int y = 0; y < keep_h; ++y)
+            std::copy_n(w->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, keep_w,
+                        pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        w->pixels = std::move(pixels);
+        SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
+    }
+    w->frame = frame;
+}
+
+void SdlBackend::show(SurfaceId id, bool visible) {
+    Window* w = find(id);
+    if (!w || w->visible == visible) return;
+    w->visible = visible;
+    if (!visible) {
+        SDL_HideWindow(w->window);
+        return;
+    }
+    SDL_ShowWindow(w->window);
+    if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
+}
+
+void SdlBackend::minimize(SurfaceId id) {
+    if (Window* w = find(id)) SDL_MinimizeWindow(w->window);
+}
+
+void SdlBackend::restore(SurfaceId id) {
+    if (Window* w = find(id)) SDL_RestoreWindow(w->window);
+}
+
+void SdlBackend::raise(SurfaceId id) {
+    if (Window* w = find(id)) SDL_RaiseWindow(w->window);
+}
+
+void SdlBackend::set_icon(SurfaceId id, int width, int height,
+                          const std::vector<std::uint32_t>& argb) {
+    Window* w = find(id);
+    // SDL 2.26 cannot take an icon away again; an empty icon leaves the last one.
+    if (!w || width <= 0 || height <= 0 ||
+        argb.size() < static_cast<std::size_t>(width) * height)
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(argb.data()), width, height, 32, width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(w->window, icon);
+    SDL_FreeSurface(icon);
+}
+
+PixelBuffer SdlBackend::pixels(SurfaceId id) {
+    Window* w = find(id);
+    if (!w || w->pixels.empty()) return {};
+    return {w->pixels.data(), w->frame.width, w->frame.height, w->frame.width};
+}
+
+void SdlBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
+    Window* w = find(id);
+    if (!w || w->pixels.empty() || changed.empty()) return;
+    // The window surface is re-made by SDL after a size change, so ask for it every time.
+    SDL_Surface* surface = SDL_GetWindowSurface(w->window);
+    if (!surface) return;
+    const int width = std::min(w->frame.width, surface->w);
+    const int height = std::min(w->frame.height, surface->h);
+    std::vector<SDL_Rect> rects;
+    rects.reserve(changed.size());
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    for (const Rect& r : changed) {
+        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const std::uint32_t* src = w->pixels.data() + static_cast<std::ptrdiff_t>(y0) * w->frame.width + x0;
+        auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(y0) * surface->pitch +
+                    x0 * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_XRGB8888, src, w->frame.width * 4,
+                          surface->format->format, dst, surface->pitch);
+        rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(w->window, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlBackend::present_whole(Window& w) {
+    present(w.id, {Rect{0, 0, w.frame.width, w.frame.height}});
+}
+
+bool SdlBackend::wait(int timeout_ms) {
+    if (!pending_.empty()) return true;
+    const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
+    return got == 1;
+}
+
+void SdlBackend::wake() {
+    SDL_Event e{};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+}
+
+bool SdlBackend::poll_event(Event& out) {
+    SDL_Event e;
+    while (pending_.empty() && SDL_PollEvent(&e)) translate(e);
+    if (pending_.empty()) return false;
+    out = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+}
+
+void SdlBackend::start_text_input(SurfaceId id, const Rect& caret) {
+    SDL_Rect r{caret.x, caret.y, std::max(caret.width, 1), std::max(caret.height, 1)};
+    SDL_SetTextInputRect(&r);
+    SDL_StartTextInput();
+}
+
+void SdlBackend::stop_text_input() { SDL_StopTextInput(); }
+
+std::string SdlBackend::clipboard_text() {
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+void SdlBackend::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+bool SdlBackend::screenshot(SurfaceId id, const std::string& png_path) {
+    if (!find(id)) {
+        errno = EINVAL;
+        return false;
+    }
+    return write_png(png_path, pixels(id));
+}
+
+}  // namespace sdl
+}  // namespace display

@@ -1,0 +1,94 @@
+// The SDL2 backend's internals: one SDL window per surface, each with its own pixel buffer that
+// present() copies into SDL's window surface.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+namespace display::sdl {
+
+struct Window {
+    SurfaceId id = 0;
+    SDL_Window* window = nullptr;
+    std::uint32_t sdl_id = 0;
+    SurfaceDesc desc;
+    Rect frame;
+    std::vector<std::uint32_t> pixels;  // frame.width * frame.height, 0x00RRGGBB
+    bool visible = false;
+    bool minimized = false;
+    bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
+};
+
+class SdlBackend : public Backend {
+public:
+    // Call after SDL_Init(SDL_INIT_VIDEO) succeeded; the backend quits SDL when destroyed.
+    SdlBackend();
+    ~SdlBackend() override;
+
+    const char* name() const override { return "sdl"; }
+    Rect screen() const override;
+    Rect work_area() const override;
+    int dpi() const override { return dpi_; }
+
+    SurfaceId create_surface(const SurfaceDesc& desc) override;
+    void destroy_surface(SurfaceId id) override;
+    void set_title(SurfaceId id, const std::string& title) override;
+    void set_frame(SurfaceId id, const Rect& frame) override;
+    void show(SurfaceId id, bool visible) override;
+    void minimize(SurfaceId id) override;
+    void restore(SurfaceId id) override;
+    void raise(SurfaceId id) override;
+    void set_icon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) override;
+    PixelBuffer pixels(SurfaceId id) override;
+    void present(SurfaceId id, const std::vector<Rect>& changed) override;
+
+    bool wait(int timeout_ms) override;
+    void wake() override;
+    bool poll_event(Event& out) override;
+
+    void start_text_input(SurfaceId id, const Rect& caret) override;
+    void stop_text_input() override;
+
+    std::string clipboard_text() override;
+    void set_clipboard_text(const std::string& text) override;
+    // SDL 2.26 has no primary-selection API, so the selection lives in this process only:
+    // selecting and middle-click pasting work within the program, not with other programs.
+    std::string primary_selection_text() override { return primary_; }
+    void set_primary_selection_text(const std::string& text) override { primary_ = text; }
+
+    bool screenshot(SurfaceId id, const std::string& png_path) override;
+
+private:
+    Window* find(SurfaceId id);
+    Window* find_sdl(std::uint32_t sdl_window_id);
+    void present_whole(Window& w);
+    // Appends the display events that one SDL event stands for (often none).
+    void translate(const SDL_Event& e);
+    void translate_window_event(const SDL_WindowEvent& e);
+    void translate_key(const SDL_KeyboardEvent& e);
+    void push(EventType type, SurfaceId surface);
+    // The surface that input without a window of its own belongs to.
+    SurfaceId active_surface() const;
+
+    std::map<SurfaceId, std::unique_ptr<Window>> windows_;
+    SurfaceId next_id_ = 1;
+    SurfaceId focused_ = 0;
+    std::uint32_t wake_event_ = 0;
+    int dpi_ = 96;
+    std::deque<Event> pending_;
+    std::string primary_;
+};
+
+// The DPI that fonts and metrics should use: QUORVEL_DPI when set, else what SDL measures for
+// the primary display rounded to a 25% step of 96, else 96.
+int choose_dpi();
+
+}  // namespace display::sdl

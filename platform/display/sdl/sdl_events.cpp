@@ -1,0 +1,141 @@
+// SDL's events in the display's terms.
+#include "sdl_backend.h"
+#include "sdl_keymap.h"
+
+namespace display::sdl {
+namespace {
+
+constexpr int kVkF4 = 0x73;
+
+unsigned held_buttons(Uint32 sdl_state) {
+    // SDL's masks for left, middle and right are the display's bits already.
+    return sdl_state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK);
+}
+
+}  // namespace
+
+void SdlBackend::push(EventType type, SurfaceId surface) {
+    Event e;
+    e.type = type;
+    e.surface = surface;
+    pending_.push_back(std::move(e));
+}
+
+SurfaceId SdlBackend::active_surface() const {
+    if (focused_) return focused_;
+    // The newest shown window, which is the one on top unless the user restacked them.
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if (it->second->visible) return it->first;
+    return 0;
+}
+
+void SdlBackend::translate(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:  // the session or a signal asks the program to end
+        if (const SurfaceId s = active_surface()) push(EventType::CloseRequest, s);
+        return;
+    case SDL_WINDOWEVENT:
+        translate_window_event(e.window);
+        return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        translate_key(e.key);
+        return;
+    case SDL_TEXTINPUT: {
+        const Window* w = find_sdl(e.text.windowID);
+        const SurfaceId s = w ? w->id : active_surface();
+        if (!s || !e.text.text[0]) return;
+        push(EventType::Text, s);
+        pending_.back().text = e.text.text;
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        const Window* w = find_sdl(e.motion.windowID);
+        if (!w) return;
+        push(EventType::MouseMove, w->id);
+        Event& out = pending_.back();
+        out.x = e.motion.x;
+        out.y = e.motion.y;
+        out.buttons = held_buttons(e.motion.state);
+        out.modifiers = modifiers_from(SDL_GetModState());
+        return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const Window* w = find_sdl(e.button.windowID);
+        if (!w || e.button.button < SDL_BUTTON_LEFT || e.button.button > SDL_BUTTON_RIGHT) return;
+        push(e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp, w->id);
+        Event& out = pending_.back();
+        out.x = e.button.x;
+        out.y = e.button.y;
+        out.button = e.button.button;  // SDL numbers left, middle, right as the display does
+        out.modifiers = modifiers_from(SDL_GetModState());
+        return;
+    }
+    default:
+        return;  // wake-ups and everything the window manager has no use for
+    }
+}
+
+void SdlBackend::translate_window_event(const SDL_WindowEvent& e) {
+    Window* w = find_sdl(e.windowID);
+    if (!w) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        push(EventType::CloseRequest, w->id);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!w->minimized) {
+            w->minimized = true;
+            push(EventType::Minimized, w->id);
+        }
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (w->minimized) {
+            w->minimized = false;
+            push(EventType::Restored, w->id);
+        }
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // What the desktop lost is in our buffer: show it again before anyone repaints.
+        present_whole(*w);
+        push(EventType::Exposed, w->id);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focused_ = w->id;
+        push(EventType::FocusGained, w->id);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (focused_ == w->id) focused_ = 0;
+        push(EventType::FocusLost, w->id);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlBackend::translate_key(const SDL_KeyboardEvent& e) {
+    const Window* w = find_sdl(e.windowID);
+    const SurfaceId s = w ? w->id : active_surface();
+    if (!s) return;
+    const int vk = virtual_key(e.keysym.scancode, e.keysym.sym, (e.keysym.mod & KMOD_NUM) != 0);
+    if (!vk) return;
+    const unsigned mods = modifiers_from(e.keysym.mod);
+    const bool down = e.type == SDL_KEYDOWN;
+    // Without a window manager (or with one that leaves it to the program) Alt+F4 reaches us
+    // as a key; it means what the desktop's close shortcut means.
+    if (down && vk == kVkF4 && (mods & ModAlt)) {
+        if (!e.repeat) push(EventType::CloseRequest, s);
+        return;
+    }
+    push(down ? EventType::KeyDown : EventType::KeyUp, s);
+    Event& out = pending_.back();
+    out.vk = vk;
+    out.scancode = pc_scancode(e.keysym.scancode);
+    out.repeat = e.repeat != 0;
+    out.modifiers = mods;
+}
+
+}  // namespace display::sdl
