@@ -3,7 +3,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
-#if QUORVEL_SDL_BACKEND
+#if QUORVEL_WITH_SDL
 #include "display/sdl.h"
 #endif
 
@@ -27,7 +27,7 @@ std::unique_ptr<Backend> create_backend(std::string& why_not) {
         why_not = "unknown QUORVEL_DISPLAY \"" + std::string(choice) + "\": use sdl or headless";
         return nullptr;
     }
-#if QUORVEL_SDL_BACKEND
+#if QUORVEL_WITH_SDL
     if (!has_env("DISPLAY") && !has_env("WAYLAND_DISPLAY")) {
         why_not = "no display: set DISPLAY or WAYLAND_DISPLAY, or QUORVEL_DISPLAY=headless";
         return nullptr;
