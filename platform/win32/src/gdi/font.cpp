@@ -1,0 +1,240 @@
+#include "gdi/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
+
+namespace win32::gdi {
+namespace {
+
+// Names programs written for the classic desktop ask for, all meaning "the dialog font".
+bool is_dialog_face(const std::string& name)
+{
+    static const char* names[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Tahoma", "System",
+                                  "Microsoft Sans Serif", ""};
+    for (const char* n : names)
+        if (strcasecmp(n, name.c_str()) == 0)
+            return true;
+    return false;
+}
+
+std::string name_of(const LOGFONTA& lf)
+{
+    std::size_t n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n])
+        ++n;
+    return n ? std::string(lf.lfFaceName, n) : std::string("MS Shell Dlg");
+}
+
+FT_Library library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    return lib;
+}
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+    bool embolden = false;  // bold asked for, only a regular face found
+    bool operator<(const FontFile& o) const
+    {
+        return std::tie(path, index, embolden) < std::tie(o.path, o.index, o.embolden);
+    }
+};
+
+FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
+{
+    FcInit();
+    FcPattern* pattern = FcPatternCreate();
+    if (is_dialog_face(name)) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    } else {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fixed ? "monospace" : "sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FontFile file;
+    if (found) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path)
+            file.path = reinterpret_cast<const char*>(path);
+        int index = 0;
+        if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
+            file.index = index;
+        int weight = FC_WEIGHT_REGULAR;
+        if (bold && FcPatternGetInteger(found, FC_WEIGHT, 0, &weight) == FcResultMatch)
+            file.embolden = weight < FC_WEIGHT_DEMIBOLD;
+        FcPatternDestroy(found);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+int scaled(long units, int ppem, int upem)
+{
+    return static_cast<int>(std::lround(static_cast<double>(units) * ppem / upem));
+}
+
+class FtFace final : public SizedFace {
+public:
+    FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf) : face_(face), embolden_(file.embolden)
+    {
+        face_name_ = name_of(lf);
+        FT_Set_Pixel_Sizes(face_, 0, ppem);
+        int upem = face_->units_per_EM ? face_->units_per_EM : 2048;
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+        long asc = face_->ascender, desc = -face_->descender, gap = 0;
+        if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+            gap = std::max<long>(0, face_->height - (os2->usWinAscent + os2->usWinDescent));
+            asc = os2->usWinAscent;
+            desc = os2->usWinDescent;
+        }
+        ascent = scaled(asc, ppem, upem);
+        descent = scaled(desc, ppem, upem);
+        height = ascent + descent;
+        internal_leading = std::max(0, height - ppem);
+        external_leading = scaled(gap, ppem, upem);
+        if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
+            ave_char_width = scaled(os2->xAvgCharWidth, ppem, upem);
+        else
+            ave_char_width = advance(U'x');
+        max_char_width = scaled(face_->max_advance_width, ppem, upem);
+        weight = lf.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL;
+        italic = lf.lfItalic != 0;
+        underline = lf.lfUnderline != 0;
+        strike_out = lf.lfStrikeOut != 0;
+        fixed_pitch = FT_IS_FIXED_WIDTH(face_);
+        if (embolden_)
+            ++ave_char_width;
+    }
+    ~FtFace() override { FT_Done_Face(face_); }
+
+    const Glyph& glyph(char32_t cp) override
+    {
+        auto it = glyphs_.find(cp);
+        if (it != glyphs_.end())
+            return it->second;
+        Glyph& g = glyphs_[cp];
+        FT_UInt index = FT_Get_Char_Index(face_, cp);
+        if (index == 0 && cp == U'\uFFFD')
+            index = FT_Get_Char_Index(face_, U'?');
+        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
+            return g;
+        if (embolden_ && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Embolden(&face_->glyph->outline, 1 << 6);
+        g.advance = static_cast<int>((face_->glyph->advance.x + 32) >> 6) + (embolden_ ? 1 : 0);
+        if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return g;
+        const FT_Bitmap& bm = face_->glyph->bitmap;
+        g.left = face_->glyph->bitmap_left;
+        g.top = face_->glyph->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.height = static_cast<int>(bm.rows);
+        g.coverage.resize(static_cast<std::size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                std::memcpy(g.coverage.data() + static_cast<std::size_t>(y) * g.width, src, g.width);
+            } else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                for (int x = 0; x < g.width; ++x)
+                    g.coverage[static_cast<std::size_t>(y) * g.width + x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            }
+        }
+        return g;
+    }
+
+private:
+    FT_Face face_;
+    bool embolden_;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+};
+
+// Stands in when no font can be loaded at all: boxes, so that layout still works.
+class BoxFace final : public SizedFace {
+public:
+    BoxFace(int ppem, const LOGFONTA& lf)
+    {
+        face_name_ = name_of(lf);
+        ascent = ppem;
+        descent = std::max(1, ppem / 4);
+        height = ascent + descent;
+        ave_char_width = max_char_width = std::max(1, ppem / 2);
+    }
+    const Glyph& glyph(char32_t cp) override
+    {
+        box_.advance = ave_char_width;
+        return box_;
+    }
+
+private:
+    Glyph box_;
+};
+
+int pixel_em(const LOGFONTA& lf, int dpi, FT_Face face)
+{
+    if (lf.lfHeight < 0)
+        return std::max(1, static_cast<int>(-lf.lfHeight));
+    if (lf.lfHeight == 0)
+        return std::max(1, (8 * dpi + 36) / 72);
+    long cell = face->ascender - face->descender;
+    auto* os2 = face ? static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)) : nullptr;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
+        cell = os2->usWinAscent + os2->usWinDescent;
+    if (cell <= 0)
+        return lf.lfHeight;
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(lf.lfHeight) * face->units_per_EM / cell)));
+}
+
+}  // namespace
+
+SizedFace* realize_font(const LOGFONTA& lf, int dpi)
+{
+    using Key = std::tuple<std::string, int, bool, bool, bool, bool, int, int>;
+    static auto* cache = new std::map<Key, std::unique_ptr<SizedFace>>;
+    std::string name = name_of(lf);
+    bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    bool italic = lf.lfItalic != 0;
+    bool fixed = (lf.lfPitchAndFamily & 3) == 1;
+    Key key{name, static_cast<int>(lf.lfHeight), bold, italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0, dpi,
+            fixed ? 1 : 0};
+    auto it = cache->find(key);
+    if (it != cache->end())
+        return it->second.get();
+
+    std::unique_ptr<SizedFace> result;
+    FontFile file = match(name, bold, italic, fixed);
+    FT_Face face = nullptr;
+    if (library() && !file.path.empty() && FT_New_Face(library(), file.path.c_str(), file.index, &face) == 0) {
+        result = std::make_unique<FtFace>(face, file, pixel_em(lf, dpi, face), lf);
+    } else {
+        int ppem = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight : (8 * dpi + 36) / 72);
+        result = std::make_unique<BoxFace>(std::max(1, ppem), lf);
+    }
+    SizedFace* raw = result.get();
+    (*cache)[key] = std::move(result);
+    return raw;
+}
+
+}  // namespace win32::gdi

@@ -1,0 +1,101 @@
+#include "gdi/raster.h"
+
+#include <algorithm>
+
+namespace win32::gdi {
+
+Canvas::Canvas(const display::PixelBuffer& buffer, const Region& clip) : buffer_(buffer), clip_(clip)
+{
+    if (!buffer_.pixels)
+        clip_ = Region{};
+    clip_.intersect(RECT{0, 0, buffer_.width, buffer_.height});
+}
+
+void Canvas::note(const RECT& r)
+{
+    if (rect_empty(r))
+        return;
+    if (rect_empty(damage_)) {
+        damage_ = r;
+        return;
+    }
+    damage_.left = std::min(damage_.left, r.left);
+    damage_.top = std::min(damage_.top, r.top);
+    damage_.right = std::max(damage_.right, r.right);
+    damage_.bottom = std::max(damage_.bottom, r.bottom);
+}
+
+void Canvas::fill(const RECT& target, std::uint32_t pixel)
+{
+    for (const RECT& c : clip_.rects()) {
+        RECT r = rect_intersection(target, c);
+        if (rect_empty(r))
+            continue;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill(buffer_.row(y) + r.left, buffer_.row(y) + r.right, pixel);
+        note(r);
+    }
+}
+
+void Canvas::xor_fill(const RECT& target, std::uint32_t mask)
+{
+    for (const RECT& c : clip_.rects()) {
+        RECT r = rect_intersection(target, c);
+        if (rect_empty(r))
+            continue;
+        for (int y = r.top; y < r.bottom; ++y) {
+            std::uint32_t* row = buffer_.row(y);
+            for (int x = r.left; x < r.right; ++x)
+                row[x] = (row[x] ^ mask) & 0x00FFFFFF;
+        }
+        note(r);
+    }
+}
+
+void Canvas::set(int x, int y, std::uint32_t pixel)
+{
+    if (!visible(x, y))
+        return;
+    buffer_.row(y)[x] = pixel & 0x00FFFFFF;
+    note(RECT{x, y, x + 1, y + 1});
+}
+
+bool Canvas::get(int x, int y, std::uint32_t& pixel) const
+{
+    if (!buffer_.pixels || x < 0 || y < 0 || x >= buffer_.width || y >= buffer_.height)
+        return false;
+    pixel = buffer_.row(y)[x] & 0x00FFFFFF;
+    return true;
+}
+
+static std::uint32_t mix(std::uint32_t dst, std::uint32_t src, unsigned a)
+{
+    auto channel = [&](int shift) {
+        unsigned d = (dst >> shift) & 0xFF;
+        unsigned s = (src >> shift) & 0xFF;
+        return ((s * a + d * (255 - a) + 127) / 255) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+void Canvas::blend(int x, int y, std::uint32_t pixel, unsigned coverage)
+{
+    if (coverage == 0 || !visible(x, y))
+        return;
+    std::uint32_t& dst = buffer_.row(y)[x];
+    dst = coverage >= 255 ? (pixel & 0x00FFFFFF) : mix(dst, pixel, coverage);
+    note(RECT{x, y, x + 1, y + 1});
+}
+
+void Canvas::draw_argb(int x0, int y0, int width, int height, const std::uint32_t* argb)
+{
+    if (!argb || width <= 0 || height <= 0)
+        return;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            std::uint32_t p = argb[static_cast<std::size_t>(j) * width + i];
+            blend(x0 + i, y0 + j, p, p >> 24);
+        }
+}
+
+}  // namespace win32::gdi

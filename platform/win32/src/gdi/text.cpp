@@ -1,0 +1,400 @@
+// Text output and measurement. Text is UTF-8; widths are whole pixels from the hinted advances.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "gdi/dc.h"
+#include "gdi/utf8.h"
+
+using namespace win32;
+using namespace win32::gdi;
+
+namespace {
+
+struct Char {
+    char32_t cp;
+    bool underline = false;
+};
+
+std::string_view text_of(LPCSTR text, int length)
+{
+    if (!text || length == 0)
+        return {};
+    if (length < 0)
+        return std::string_view(text);
+    return std::string_view(text, static_cast<std::size_t>(length));
+}
+
+int advance_of(SizedFace& face, char32_t cp)
+{
+    return face.advance(cp);
+}
+
+// Draws glyphs along a baseline; returns the pen position after the last one.
+int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std::vector<Char>& chars,
+                std::uint32_t pixel, const std::vector<int>* advances)
+{
+    int thickness = std::max(1, face.height / 20);
+    int underline_y = baseline + std::max(1, face.descent / 3);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const Glyph& g = face.glyph(chars[i].cp);
+        int gx = x + g.left;
+        int gy = baseline - g.top;
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+                canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
+        int adv = advances ? (*advances)[i] : g.advance;
+        if (chars[i].underline || face.underline)
+            canvas.fill(RECT{x, underline_y, x + adv, underline_y + thickness}, pixel);
+        if (face.strike_out) {
+            int sy = baseline - face.ascent / 3;
+            canvas.fill(RECT{x, sy, x + adv, sy + thickness}, pixel);
+        }
+        x += adv;
+    }
+    return x;
+}
+
+std::vector<Char> plain_chars(std::string_view text)
+{
+    std::vector<Char> out;
+    for (const CodePoint& c : decode_utf8(text))
+        out.push_back(Char{c.cp});
+    return out;
+}
+
+int width_of(SizedFace& face, const std::vector<Char>& chars)
+{
+    int w = 0;
+    for (const Char& c : chars)
+        w += advance_of(face, c.cp);
+    return w;
+}
+
+// Restricts the DC's clip for the duration of one call.
+class ScopedClip {
+public:
+    ScopedClip(Dc& dc, const RECT* device_rect) : dc_(dc), saved_(dc.state.clip)
+    {
+        if (device_rect)
+            dc_.state.clip.intersect(*device_rect);
+    }
+    ~ScopedClip() { dc_.state.clip = saved_; }
+
+private:
+    Dc& dc_;
+    Region saved_;
+};
+
+BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_view text, const INT* dx)
+{
+    SizedFace* face = dc_font(dc);
+    if (!face)
+        return FALSE;
+    std::vector<CodePoint> cps = decode_utf8(text);
+    std::vector<Char> chars;
+    std::vector<int> advances;
+    for (const CodePoint& c : cps) {
+        chars.push_back(Char{c.cp});
+        if (dx) {
+            // One entry per byte: a character advances by the sum of its bytes' entries.
+            int sum = 0;
+            for (std::size_t k = 0; k < c.length; ++k)
+                sum += dx[c.offset + k];
+            advances.push_back(sum);
+        }
+    }
+    int width = 0;
+    if (dx)
+        for (int a : advances)
+            width += a;
+    else
+        width = width_of(*face, chars);
+
+    RECT device_rect{};
+    if (rect)
+        device_rect = to_device(dc, *rect);
+    ScopedClip clip(dc, (rect && (options & ETO_CLIPPED)) ? &device_rect : nullptr);
+    Painter p(dc);
+    if (!p.ok())
+        return TRUE;
+    if (rect && (options & ETO_OPAQUE))
+        p.canvas().fill(device_rect, to_pixel(dc.state.bk_color));
+    POINT at = to_device(dc, x, y);
+    if (dc.state.bk_mode == OPAQUE)
+        p.canvas().fill(RECT{at.x, at.y, at.x + width, at.y + face->height}, to_pixel(dc.state.bk_color));
+    draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, chars, to_pixel(dc.state.text_color),
+                dx ? &advances : nullptr);
+    return TRUE;
+}
+
+// ---- DrawText layout ----------------------------------------------------------------------
+
+struct Line {
+    std::vector<Char> chars;
+    std::vector<int> advances;  // tabs expanded
+    int width = 0;
+};
+
+std::vector<std::vector<Char>> paragraphs(std::string_view text, UINT format)
+{
+    std::vector<std::vector<Char>> out(1);
+    std::vector<CodePoint> cps = decode_utf8(text);
+    bool prefix = !(format & DT_NOPREFIX);
+    bool single = (format & DT_SINGLELINE) != 0;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        char32_t cp = cps[i].cp;
+        if (cp == U'\r' || cp == U'\n') {
+            if (cp == U'\r' && i + 1 < cps.size() && cps[i + 1].cp == U'\n')
+                ++i;
+            if (!single)
+                out.emplace_back();
+            continue;
+        }
+        if (prefix && cp == U'&') {
+            if (i + 1 >= cps.size())
+                continue;  // a lone trailing '&' shows nothing
+            ++i;
+            char32_t next = cps[i].cp;
+            out.back().push_back(Char{next, next != U'&' && !(format & DT_HIDEPREFIX)});
+            continue;
+        }
+        out.back().push_back(Char{cp});
+    }
+    return out;
+}
+
+void measure(SizedFace& face, Line& line, UINT format)
+{
+    int tab = std::max(1, face.ave_char_width * 8);
+    line.advances.clear();
+    line.width = 0;
+    for (const Char& c : line.chars) {
+        int a = 0;
+        if (c.cp == U'\t' && (format & DT_EXPANDTABS))
+            a = tab - (line.width % tab);
+        else
+            a = advance_of(face, c.cp);
+        line.advances.push_back(a);
+        line.width += a;
+    }
+}
+
+std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, int max_width)
+{
+    std::vector<Line> lines;
+    bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+    for (auto& para : paragraphs(text, format)) {
+        if (!wrap) {
+            Line l;
+            l.chars = std::move(para);
+            measure(face, l, format);
+            lines.push_back(std::move(l));
+            continue;
+        }
+        std::size_t start = 0;
+        do {
+            // Take words while they fit; a word wider than the line stands alone on it.
+            std::size_t end = start;
+            std::size_t best = start;
+            int w = 0;
+            while (end < para.size()) {
+                std::size_t word_end = end;
+                while (word_end < para.size() && para[word_end].cp == U' ')
+                    ++word_end;
+                while (word_end < para.size() && para[word_end].cp != U' ')
+                    ++word_end;
+                int ww = 0;
+                for (std::size_t k = end; k < word_end; ++k)
+                    ww += advance_of(face, para[k].cp);
+                if (best != start && w + ww > max_width)
+                    break;
+                w += ww;
+                end = best = word_end;
+            }
+            Line l;
+            l.chars.assign(para.begin() + static_cast<std::ptrdiff_t>(start), para.begin() + static_cast<std::ptrdiff_t>(best));
+            while (!l.chars.empty() && l.chars.back().cp == U' ')
+                l.chars.pop_back();
+            measure(face, l, format);
+            lines.push_back(std::move(l));
+            start = best;
+            while (start < para.size() && para[start].cp == U' ')
+                ++start;
+        } while (start < para.size());
+    }
+    return lines;
+}
+
+}  // namespace
+
+BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || length < 0 || (!text && length > 0))
+        return FALSE;
+    return text_out(*dc, x, y, 0, nullptr, text_of(text, length), nullptr);
+}
+
+BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || (!text && length > 0))
+        return FALSE;
+    return text_out(*dc, x, y, options, rect, text_of(text, static_cast<int>(length)), dx);
+}
+
+int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || !rect || (!text && length != 0))
+        return 0;
+    SizedFace* face = dc_font(*dc);
+    if (!face)
+        return 0;
+    std::string_view s = text_of(text, length);
+    std::vector<Line> lines = layout(*face, s, format, rect->right - rect->left);
+    int line_height = face->height;
+    int total = line_height * static_cast<int>(lines.size());
+    int max_width = 0;
+    for (const Line& l : lines)
+        max_width = std::max(max_width, l.width);
+
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = rect->top + (rect->bottom - rect->top - line_height) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - line_height;
+    }
+    int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + total : total;
+
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + max_width;
+        rect->bottom = rect->top + total;
+        return result;
+    }
+
+    RECT device_rect = to_device(*dc, *rect);
+    ScopedClip clip(*dc, (format & DT_NOCLIP) ? nullptr : &device_rect);
+    Painter p(*dc);
+    if (!p.ok())
+        return result;
+    std::uint32_t ink = to_pixel(dc->state.text_color);
+    int y = top;
+    for (const Line& l : lines) {
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->right - rect->left - l.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - l.width;
+        POINT at = to_device(*dc, x, y);
+        if (dc->state.bk_mode == OPAQUE)
+            p.canvas().fill(RECT{at.x, at.y, at.x + l.width, at.y + line_height}, to_pixel(dc->state.bk_color));
+        std::vector<Char> shown;
+        std::vector<int> advances;
+        for (std::size_t i = 0; i < l.chars.size(); ++i) {
+            bool tab = l.chars[i].cp == U'\t' && (format & DT_EXPANDTABS);
+            shown.push_back(tab ? Char{U' '} : l.chars[i]);
+            advances.push_back(l.advances[i]);
+        }
+        draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, shown, ink, &advances);
+        y += line_height;
+    }
+    return result;
+}
+
+BOOL GetTextMetricsA(HDC handle, TEXTMETRICA* tm)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || !tm)
+        return FALSE;
+    SizedFace* face = dc_font(*dc);
+    if (!face)
+        return FALSE;
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = face->height;
+    tm->tmAscent = face->ascent;
+    tm->tmDescent = face->descent;
+    tm->tmInternalLeading = face->internal_leading;
+    tm->tmExternalLeading = face->external_leading;
+    tm->tmAveCharWidth = face->ave_char_width;
+    tm->tmMaxCharWidth = face->max_char_width;
+    tm->tmWeight = face->weight;
+    tm->tmDigitizedAspectX = dc_dpi(*dc);
+    tm->tmDigitizedAspectY = dc_dpi(*dc);
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFF;
+    tm->tmDefaultChar = '?';
+    tm->tmBreakChar = ' ';
+    tm->tmItalic = face->italic ? 1 : 0;
+    tm->tmUnderlined = face->underline ? 1 : 0;
+    tm->tmStruckOut = face->strike_out ? 1 : 0;
+    // The low bit set means variable pitch, as the platform defines it; 0x06: TrueType vector.
+    tm->tmPitchAndFamily = static_cast<BYTE>((face->fixed_pitch ? 0 : 1) | 0x06 | 0x20 /* FF_SWISS */);
+    tm->tmCharSet = DEFAULT_CHARSET;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || !size || length < 0 || (!text && length > 0))
+        return FALSE;
+    SizedFace* face = dc_font(*dc);
+    if (!face)
+        return FALSE;
+    size->cx = width_of(*face, plain_chars(text_of(text, length)));
+    size->cy = face->height;
+    return TRUE;
+}
+
+BOOL GetTextExtentExPointA(HDC handle, LPCSTR text, int length, int maxExtent, INT* fit, INT* dx, SIZE* size)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc || !size || length < 0 || (!text && length > 0))
+        return FALSE;
+    SizedFace* face = dc_font(*dc);
+    if (!face)
+        return FALSE;
+    std::string_view s = text_of(text, length);
+    // Counts and partial extents are per byte, so a caller can index them by byte offsets: every
+    // byte of a character gets the extent up to the end of that character.
+    int width = 0;
+    int fitted = 0;
+    bool fits = true;
+    for (const CodePoint& c : decode_utf8(s)) {
+        width += advance_of(*face, c.cp);
+        if (dx)
+            for (std::size_t k = 0; k < c.length; ++k)
+                dx[c.offset + k] = width;
+        if (fits && width <= maxExtent)
+            fitted = static_cast<int>(c.offset + c.length);
+        else
+            fits = false;
+    }
+    if (fit)
+        *fit = fitted;
+    size->cx = width;
+    size->cy = face->height;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC handle, int count, LPSTR faceName)
+{
+    Dc* dc = dc_from_handle(handle);
+    if (!dc)
+        return 0;
+    SizedFace* face = dc_font(*dc);
+    if (!face)
+        return 0;
+    const std::string& name = face->face_name();
+    if (!faceName)
+        return static_cast<int>(name.size()) + 1;
+    if (count <= 0)
+        return 0;
+    int n = std::min(count - 1, static_cast<int>(name.size()));
+    std::memcpy(faceName, name.data(), static_cast<std::size_t>(n));
+    faceName[n] = '\0';
+    return n + 1;
+}
