@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "display/png.h"
@@ -18,6 +20,10 @@ constexpr int kMaxMessagesPerRun = 200000;
 // Every wait of the display is cut short after this, so that a loop that sleeps with nothing to
 // wake it cannot hang the suite; the loop then goes idle again and the driver ends it.
 constexpr int kWaitCapMs = 2000;
+
+// Loop idles in a row, each ended by the driver, after which the loop is taken to be beyond
+// ending and the test program stops rather than hang.
+constexpr int kMaxIdleEpisodes = 20;
 
 Driver* g_current = nullptr;
 
@@ -71,6 +77,7 @@ Driver::~Driver() {
 }
 
 int Driver::run_until_idle() {
+    new_episode();
     int dispatched = 0;
     for (;;) {
         win32::pump_display_events();
@@ -96,45 +103,54 @@ int Driver::run_until_idle() {
     return dispatched;
 }
 
-void Driver::then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+void Driver::then(std::function<void()> step) {
+    new_episode();
+    steps_.push_back(std::move(step));
+}
 
 bool Driver::on_idle() {
     if (!steps_.empty()) {
         auto step = std::move(steps_.front());
         steps_.pop_front();
-        escalation_ = 0;
-        stuck_ = nullptr;
+        new_episode();
         step();
         return true;
     }
+    // Nothing left to do, so this loop would wait for a person. End it: first as the person
+    // would (Esc, or the close box of a dialog), then by WM_QUIT, which every loop obeys.
     HWND window = active();
-    if (escalation_ == 0 || window != stuck_) {
-        ADD_FAILURE() << "a message loop went idle with no test step left to run; ending it "
-                      << "(active window \"" << text_of(window) << "\", class " << class_of(window) << ")";
-        stuck_ = window;
-        if (window) {
-            escalation_ = 1;
-            PostMessage(window, WM_COMMAND, IDCANCEL, 0);
-        } else {
-            escalation_ = 2;
-            PostQuitMessage(0);
-        }
-        return true;
-    }
-    if (escalation_ == 1) {
-        escalation_ = 2;
+    if (escalation_ == 1 && window == stuck_ && IsWindow(window)) {
+        escalation_ = 0;
         PostQuitMessage(0);
         return true;
     }
-    if (escalation_ == 2 && IsWindow(window)) {
-        escalation_ = 3;
-        DestroyWindow(window);
-        return true;
+    if (++episodes_ > kMaxIdleEpisodes) {
+        std::fprintf(stderr, "qtest::Driver: a message loop keeps going idle and cannot be ended\n");
+        std::abort();
     }
-    return false;
+    ADD_FAILURE() << "a message loop went idle with no test step left to run; ending it "
+                  << "(active window \"" << text_of(window) << "\", class " << class_of(window) << ")";
+    stuck_ = window;
+    if (window) {
+        escalation_ = 1;
+        PostMessage(window, WM_COMMAND, IDCANCEL, 0);
+    } else {
+        escalation_ = 0;
+        PostQuitMessage(0);
+    }
+    return true;
 }
 
-void Driver::push(display::Event event) { display_->inject(std::move(event)); }
+void Driver::new_episode() {
+    escalation_ = 0;
+    episodes_ = 0;
+    stuck_ = nullptr;
+}
+
+void Driver::push(display::Event event) {
+    new_episode();
+    display_->inject(std::move(event));
+}
 
 display::SurfaceId Driver::keyboard_surface() const {
     if (display::SurfaceId s = surface_of(active())) return s;

@@ -11,7 +11,8 @@
 //   int result = DialogBoxParam(...);  // the step runs when the dialog's loop first goes idle
 //
 // A loop that goes idle with no step left is a failing test: the driver says so and ends the
-// loop (IDCANCEL to the active window, then WM_QUIT, then DestroyWindow) instead of hanging.
+// loop instead of hanging: IDCANCEL to the active window, and if the loop idles again before the
+// test does anything with the driver, WM_QUIT.
 #pragma once
 
 #include <deque>
@@ -83,6 +84,7 @@ public:
 
 private:
     bool on_idle();
+    void new_episode();
     void push(display::Event event);
     display::SurfaceId keyboard_surface() const;
     void mouse(display::EventType type, HWND hwnd, int x, int y, int button);
@@ -93,7 +95,8 @@ private:
     unsigned modifiers_ = 0;   // held modifier keys
     unsigned buttons_ = 0;     // held mouse buttons, bit (1 << (button - 1))
     HWND stuck_ = nullptr;     // the window being ended after an idle with no step left
-    int escalation_ = 0;
+    int escalation_ = 0;       // 1: IDCANCEL was posted to stuck_
+    int episodes_ = 0;         // loops ended in a row since the test last did something
 };
 
 }  // namespace qtest
