@@ -1,0 +1,271 @@
+#include <chrono>
+#include <deque>
+
+#include "message/paint.h"
+#include "message/queue.h"
+#include "message/timers.h"
+#include "window/window_manager.h"
+
+namespace win32 {
+namespace {
+
+struct Entry {
+    MSG msg{};
+    bool input = false;
+    KeyboardState keys{};
+};
+
+struct Queue {
+    std::deque<Entry> entries;
+    bool quit_pending = false;
+    int quit_code = 0;
+    DWORD last_time = 0;
+    KeyboardState current{};
+    KeyboardState latest{};
+    POINT cursor{0, 0};
+    IdleHook idle_hook;
+};
+
+Queue& queue()
+{
+    static Queue q;
+    return q;
+}
+
+HWND const kThreadOnly = reinterpret_cast<HWND>(-1);
+
+bool passes_window_filter(HWND filter, HWND hwnd)
+{
+    if (!filter)
+        return true;
+    if (filter == kThreadOnly)
+        return hwnd == nullptr;
+    if (hwnd == filter)
+        return true;
+    Wnd* f = wnd_from_handle(filter);
+    Wnd* w = wnd_from_handle(hwnd);
+    return f && w && is_descendant(f, w);
+}
+
+bool in_range(UINT msg, UINT min, UINT max)
+{
+    return (min == 0 && max == 0) || (msg >= min && msg <= max);
+}
+
+Entry make_entry(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Entry e;
+    e.msg = {hwnd, msg, wParam, lParam, tick_count(), queue().cursor};
+    return e;
+}
+
+bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
+{
+    Queue& q = queue();
+    for (auto it = q.entries.begin(); it != q.entries.end();) {
+        if (it->msg.hwnd && !wnd_from_handle(it->msg.hwnd)) {
+            it = q.entries.erase(it);  // its window is gone
+            continue;
+        }
+        if (!passes_window_filter(filter, it->msg.hwnd) || !in_range(it->msg.message, min, max)) {
+            ++it;
+            continue;
+        }
+        out = it->msg;
+        if (remove) {
+            if (it->input)
+                q.current = it->keys;
+            q.entries.erase(it);
+        }
+        return true;
+    }
+    if (q.quit_pending) {
+        out = {nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_count(), q.cursor};
+        if (remove)
+            q.quit_pending = false;
+        return true;
+    }
+    if (filter != kThreadOnly && in_range(WM_PAINT, min, max)) {
+        Wnd* root = filter ? wnd_from_handle(filter) : nullptr;
+        if (!filter || root) {
+            if (Wnd* w = find_window_to_paint(root)) {
+                out = {w->handle, WM_PAINT, 0, 0, tick_count(), q.cursor};
+                if (remove)
+                    w->internal_paint = false;
+                return true;
+            }
+        }
+    }
+    if (in_range(WM_TIMER, min, max) && take_due_timer(filter, out, remove)) {
+        out.pt = q.cursor;
+        return true;
+    }
+    return false;
+}
+
+// Nothing to take: let the idle hook work, present what was drawn, then sleep until input
+// or the next timer.
+void idle_then_wait()
+{
+    if (IdleHook hook = queue().idle_hook) {
+        if (hook())
+            return;
+    }
+    present_drawn_surfaces();
+    backend().wait(ms_until_next_timer());
+}
+
+bool bad_filter(HWND hwnd)
+{
+    if (hwnd && hwnd != kThreadOnly && !wnd_from_handle(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DWORD tick_count()
+{
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    // Start away from zero so that 0 never looks like "no time".
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - start).count() + 1000);
+}
+
+void post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    queue().entries.push_back(make_entry(hwnd, msg, wParam, lParam));
+}
+
+void post_front(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    queue().entries.push_front(make_entry(hwnd, msg, wParam, lParam));
+}
+
+void post_input(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const KeyboardState& keys)
+{
+    Entry e = make_entry(hwnd, msg, wParam, lParam);
+    e.input = true;
+    e.keys = keys;
+    auto& entries = queue().entries;
+    // Mouse moves coalesce: only the latest position of a run of moves matters.
+    if (msg == WM_MOUSEMOVE && !entries.empty() && entries.back().input && entries.back().msg.message == WM_MOUSEMOVE &&
+        entries.back().msg.hwnd == hwnd) {
+        entries.back() = e;
+        return;
+    }
+    entries.push_back(e);
+}
+
+void remove_queued_for(HWND hwnd)
+{
+    auto& entries = queue().entries;
+    std::erase_if(entries, [&](const Entry& e) { return e.msg.hwnd == hwnd; });
+}
+
+void clear_queue()
+{
+    Queue& q = queue();
+    q.entries.clear();
+    q.quit_pending = false;
+    q.quit_code = 0;
+    q.current = {};
+    q.latest = {};
+}
+
+KeyboardState& current_key_state()
+{
+    return queue().current;
+}
+
+KeyboardState& async_key_state()
+{
+    return queue().latest;
+}
+
+POINT& cursor_position()
+{
+    return queue().cursor;
+}
+
+void set_idle_hook(IdleHook hook)
+{
+    queue().idle_hook = std::move(hook);
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd == HWND_BROADCAST) {
+        for (Wnd* w : wm().top_levels)
+            post(w->handle, msg, wParam, lParam);
+        return TRUE;
+    }
+    if (hwnd && !checked_wnd(hwnd))
+        return FALSE;
+    post(hwnd, msg, wParam, lParam);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    queue().quit_pending = true;
+    queue().quit_code = exitCode;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (!msg || bad_filter(hwnd))
+        return -1;
+    for (;;) {
+        collect_graveyard();
+        pump_display_events();
+        if (take(*msg, hwnd, filterMin, filterMax, true)) {
+            queue().last_time = msg->time;
+            return msg->message != WM_QUIT;
+        }
+        idle_then_wait();
+        if (bad_filter(hwnd))
+            return -1;  // the window we waited for went away
+    }
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    if (!msg || bad_filter(hwnd))
+        return FALSE;
+    collect_graveyard();
+    pump_display_events();
+    bool remove = (removeFlags & PM_REMOVE) != 0;
+    if (!take(*msg, hwnd, filterMin, filterMax, remove))
+        return FALSE;
+    if (remove)
+        queue().last_time = msg->time;
+    return TRUE;
+}
+
+BOOL WaitMessage()
+{
+    for (;;) {
+        pump_display_events();
+        MSG msg;
+        if (take(msg, nullptr, 0, 0, false))
+            return TRUE;
+        idle_then_wait();
+    }
+}
+
+DWORD GetMessageTime()
+{
+    return queue().last_time;
+}
+
+DWORD GetTickCount()
+{
+    return tick_count();
+}

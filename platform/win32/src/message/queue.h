@@ -1,0 +1,35 @@
+// The thread's message queue: posted messages and input, in the order they came.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "wnd.h"
+
+namespace win32 {
+
+// Down (0x80) and toggled (0x01) bits per virtual key.
+using KeyboardState = std::array<std::uint8_t, 256>;
+
+void post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Input carries the keyboard state it happened in; GetKeyState answers from it while the
+// message is processed.
+void post_input(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const KeyboardState& keys);
+void remove_queued_for(HWND hwnd);
+void clear_queue();
+
+// The keyboard state of the input message being processed, and the latest one.
+KeyboardState& current_key_state();
+KeyboardState& async_key_state();
+POINT& cursor_position();  // screen coordinates of the last mouse event
+
+}  // namespace win32
+
+namespace win32 {
+
+// Queues a message to be taken before everything already queued (the characters that
+// TranslateMessage makes from the key message being processed).
+void post_front(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+DWORD tick_count();
+
+}  // namespace win32

@@ -1,0 +1,17 @@
+// Timers: WM_TIMER is made when a timer is due and nothing else is waiting.
+#pragma once
+
+#include "wnd.h"
+
+namespace win32 {
+
+// Takes the earliest due timer whose window passes the filter (null: any window; (HWND)-1:
+// timers without a window only; else that window and its descendants).
+bool take_due_timer(HWND filter, MSG& out, bool remove);
+// Milliseconds until the next timer is due (0 if one is due), -1 when there is none.
+int ms_until_next_timer();
+bool timer_has_proc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+void kill_timers_for(HWND hwnd);
+void clear_timers();
+
+}  // namespace win32

@@ -1,0 +1,148 @@
+#include <algorithm>
+
+#include "message/paint.h"
+#include "window/geometry.h"
+#include "window/lifecycle.h"
+#include "window/window_manager.h"
+#include "window/wnd_class.h"
+
+namespace win32 {
+namespace {
+
+void place_default(int& x, int& y, int& width, int& height, bool top_level)
+{
+    if (!top_level) {
+        if (x == CW_USEDEFAULT)
+            x = y = 0;
+        if (width == CW_USEDEFAULT)
+            width = height = 0;
+        return;
+    }
+    display::Rect work = backend().work_area();
+    if (x == CW_USEDEFAULT) {
+        x = work.x + 40;
+        y = work.y + 40;
+    }
+    if (width == CW_USEDEFAULT) {
+        width = work.width * 2 / 3;
+        height = work.height * 2 / 3;
+    }
+}
+
+display::SurfaceDesc surface_desc(const Wnd* w)
+{
+    display::SurfaceDesc desc;
+    desc.frame = {w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    desc.title = w->text;
+    desc.resizable = (w->style & WS_THICKFRAME) != 0;
+    desc.app_window = ((w->ex_style & WS_EX_APPWINDOW) || !w->owner) && !(w->ex_style & WS_EX_TOOLWINDOW);
+    desc.has_close_box = (w->style & WS_SYSMENU) != 0;
+    desc.has_minimize_box = (w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX);
+    desc.has_maximize_box = (w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX);
+    desc.owner = w->owner ? w->owner->surface : 0;
+    return desc;
+}
+
+}  // namespace
+
+Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, Wnd* parent)
+{
+    auto& manager = wm();
+    auto owned = std::make_unique<Wnd>();
+    Wnd* w = owned.get();
+    w->handle = reinterpret_cast<HWND>(manager.next_handle);
+    manager.next_handle += 4;
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->instance = instance;
+    w->style = style;
+    w->ex_style = ex_style;
+    w->extra.assign(static_cast<size_t>(cls->wnd_extra), 0);
+    if (style & WS_CHILD) {
+        w->parent = parent;
+        parent->children.push_back(w);
+    } else {
+        w->owner = top_level_of(parent);
+        manager.top_levels.insert(manager.top_levels.begin(), w);
+    }
+    ++cls->windows;
+    manager.windows.emplace(w->handle, std::move(owned));
+    return w;
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
+{
+    if (parent == desktop_handle())
+        parent = nullptr;
+    Wnd* parent_w = nullptr;
+    if (parent && !(parent_w = checked_wnd(parent)))
+        return nullptr;
+    if ((style & WS_CHILD) && !parent_w) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+    }
+    WndClass* cls = find_class(instance, className);
+    if (!cls) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    bool child = (style & WS_CHILD) != 0;
+    place_default(x, y, width, height, !child);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+
+    Wnd* w = new_window(cls, instance, style & ~WS_VISIBLE, exStyle, parent_w);
+    HWND hwnd = w->handle;
+    w->id = reinterpret_cast<LONG_PTR>(menuOrId);
+    w->rect = {x, y, x + width, y + height};
+    w->client = {0, 0, width, height};
+    if (!child)
+        w->surface = backend().create_surface(surface_desc(w));
+
+    CREATESTRUCTA cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menuOrId;
+    cs.hwndParent = parent;
+    cs.cy = height;
+    cs.cx = width;
+    cs.y = y;
+    cs.x = x;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    auto cs_param = reinterpret_cast<LPARAM>(&cs);
+
+    if (!send(w, WM_NCCREATE, 0, cs_param)) {
+        if (is_alive(w))
+            destroy_window(w, false);
+        collect_graveyard();
+        return nullptr;
+    }
+    if (!is_alive(w))
+        return nullptr;
+    if (send(w, WM_CREATE, 0, cs_param) == -1) {
+        DestroyWindow(hwnd);
+        collect_graveyard();
+        return nullptr;
+    }
+    if (!is_alive(w))
+        return nullptr;
+
+    send(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    if (is_alive(w)) {
+        POINT origin = client_position_for_move(w);
+        send(w, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    }
+    if (child && is_alive(w) && !(exStyle & WS_EX_NOPARENTNOTIFY))
+        send(parent_w, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, LOWORD(w->id)), reinterpret_cast<LPARAM>(hwnd));
+    if (is_alive(w) && (style & WS_VISIBLE))
+        ShowWindow(hwnd, SW_SHOW);
+    return is_alive(w) ? hwnd : nullptr;
+}

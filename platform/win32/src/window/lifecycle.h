@@ -1,0 +1,16 @@
+// Making and unmaking windows, for CreateWindowEx, DestroyWindow and reset_for_tests.
+#pragma once
+
+#include "wnd.h"
+
+namespace win32 {
+
+// Links a new window into the manager (handle, class count, tree). Not yet shown or told.
+Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, Wnd* parent);
+// Destroys w, its owned windows and its children. With tell false (a failed WM_NCCREATE) only
+// WM_NCDESTROY is sent.
+void destroy_window(Wnd* w, bool tell = true);
+// Destroys every window (reset_for_tests, a backend change).
+void destroy_all_windows();
+
+}  // namespace win32

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "message/paint.h"
+#include "window/window_manager.h"
+#include "window/wnd_class.h"
+
+using namespace win32;
+
+BOOL IsChild(HWND parent, HWND hwnd)
+{
+    Wnd* p = wnd_from_handle(parent);
+    Wnd* w = wnd_from_handle(hwnd);
+    return p && w && w != p && is_descendant(p, w);
+}
+
+HWND GetParent(HWND hwnd)
+{
+    Wnd* w = checked_wnd(hwnd);
+    if (!w)
+        return nullptr;
+    if (w->style & WS_CHILD)
+        return handle_of(w->parent);
+    return (w->style & WS_POPUP) ? handle_of(w->owner) : nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent)
+{
+    Wnd* w = checked_wnd(child);
+    if (!w)
+        return nullptr;
+    if (newParent == desktop_handle())
+        newParent = nullptr;
+    Wnd* p = nullptr;
+    if (newParent && !(p = checked_wnd(newParent)))
+        return nullptr;
+    if (p && is_descendant(w, p)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Turning a window into a top-level window or back would need a surface made or unmade;
+    // this platform only moves windows between parents.
+    if (!w->parent || !p) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Wnd* old = w->parent;
+    if (old == p)
+        return old->handle;
+    if (is_visible(w))
+        invalidate_parent_area(w);
+    auto& list = old->children;
+    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+    w->parent = p;
+    p->children.insert(p->children.begin(), w);
+    if (is_visible(w))
+        invalidate(w, nullptr, true, true);
+    return old->handle;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags)
+{
+    Wnd* w = checked_wnd(hwnd);
+    if (!w)
+        return nullptr;
+    switch (flags) {
+    case GA_PARENT:
+        return w->parent ? w->parent->handle : desktop_handle();
+    case GA_ROOT:
+        return top_level_of(w)->handle;
+    case GA_ROOTOWNER: {
+        Wnd* root = top_level_of(w);
+        while (root->owner)
+            root = root->owner;
+        return root->handle;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd)
+{
+    Wnd* w = checked_wnd(hwnd);
+    if (!w)
+        return nullptr;
+    if (cmd == GW_CHILD)
+        return w->children.empty() ? nullptr : w->children.front()->handle;
+    if (cmd == GW_OWNER)
+        return w->parent ? nullptr : handle_of(w->owner);
+    auto& list = siblings_of(w);
+    auto it = std::find(list.begin(), list.end(), w);
+    switch (cmd) {
+    case GW_HWNDFIRST:
+        return list.front()->handle;
+    case GW_HWNDLAST:
+        return list.back()->handle;
+    case GW_HWNDNEXT:
+        return (it == list.end() || it + 1 == list.end()) ? nullptr : (*(it + 1))->handle;
+    case GW_HWNDPREV:
+        return (it == list.begin() || it == list.end()) ? nullptr : (*(it - 1))->handle;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND hwnd)
+{
+    if (!hwnd || hwnd == desktop_handle())
+        return wm().top_levels.empty() ? nullptr : wm().top_levels.front()->handle;
+    return GetWindow(hwnd, GW_CHILD);
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    for (Wnd* w : wm().top_levels) {
+        if (className) {
+            bool same = IS_INTRESOURCE(className)
+                            ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
+                            : strcasecmp(w->cls->name.c_str(), className) == 0;
+            if (!same)
+                continue;
+        }
+        if (windowName && w->text != windowName)
+            continue;
+        return w->handle;
+    }
+    return nullptr;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    Wnd* w = checked_wnd(dialog);
+    if (!w)
+        return nullptr;
+    for (Wnd* c : w->children) {
+        // Templates carry 16-bit IDs, so -1 and 0xFFFF name the same control.
+        if (static_cast<int>(c->id) == id || (c->id >= 0 && c->id <= 0xFFFF && static_cast<short>(c->id) == id))
+            return c->handle;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    Wnd* w = checked_wnd(hwnd);
+    if (!w || !w->parent)
+        return 0;
+    return static_cast<int>(w->id);
+}

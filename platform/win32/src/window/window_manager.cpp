@@ -1,0 +1,118 @@
+#include "window/window_manager.h"
+
+#include <algorithm>
+
+namespace win32 {
+
+WindowManager& wm()
+{
+    static WindowManager manager;
+    return manager;
+}
+
+Wnd* wnd_from_handle(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    auto& windows = wm().windows;
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+Wnd* checked_wnd(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+bool is_alive(const Wnd* w)
+{
+    return w && wnd_from_handle(w->handle) == w;
+}
+
+bool is_top_level(const Wnd* w)
+{
+    return w && !w->parent;
+}
+
+Wnd* top_level_of(Wnd* w)
+{
+    while (w && w->parent)
+        w = w->parent;
+    return w;
+}
+
+bool is_visible(const Wnd* w)
+{
+    for (; w; w = w->parent) {
+        if (!(w->style & WS_VISIBLE))
+            return false;
+    }
+    return true;
+}
+
+bool is_descendant(const Wnd* ancestor, const Wnd* w)
+{
+    for (; w; w = w->parent) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+std::vector<Wnd*>& siblings_of(Wnd* w)
+{
+    return w->parent ? w->parent->children : wm().top_levels;
+}
+
+LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!proc)
+        return 0;
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(wm().call_depth);
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!is_alive(w))
+        return 0;
+    return call_proc(w->proc, w->handle, msg, wParam, lParam);
+}
+
+void collect_graveyard()
+{
+    auto& manager = wm();
+    if (manager.call_depth > 0)
+        return;
+    // Freeing a window runs the destructors of its extensions, which may not destroy more
+    // windows, but be safe against it by moving the list out first.
+    while (!manager.graveyard.empty()) {
+        auto dead = std::move(manager.graveyard);
+        manager.graveyard.clear();
+        dead.clear();
+    }
+}
+
+HWND desktop_handle()
+{
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x10010));
+}
+
+}  // namespace win32
+
+HWND GetDesktopWindow()
+{
+    return win32::desktop_handle();
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    return hwnd == win32::desktop_handle() || win32::wnd_from_handle(hwnd) != nullptr;
+}

@@ -1,0 +1,47 @@
+// The window manager's own state: every live window by handle, the top-level z-order, and who
+// holds the focus, the activation and the mouse capture.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "wnd.h"
+
+namespace win32 {
+
+struct WindowManager {
+    std::unordered_map<HWND, std::unique_ptr<Wnd>> windows;
+    std::vector<Wnd*> top_levels;  // z-order: first is the top
+    // Destroyed windows wait here until no window procedure is running, so that a pointer held
+    // across a nested call never dangles (it only stops being alive).
+    std::vector<std::unique_ptr<Wnd>> graveyard;
+    UINT_PTR next_handle = 0x20000;  // handles are never reused
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    int call_depth = 0;  // window procedures running right now
+};
+
+WindowManager& wm();
+
+// Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
+Wnd* checked_wnd(HWND hwnd);
+bool is_alive(const Wnd* w);
+bool is_top_level(const Wnd* w);
+// WS_VISIBLE on the window and all its ancestors.
+bool is_visible(const Wnd* w);
+bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
+std::vector<Wnd*>& siblings_of(Wnd* w);
+
+// Calls the window's current procedure. Returns 0 for a window that is not alive.
+LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Frees destroyed windows once no window procedure is running.
+void collect_graveyard();
+
+HWND desktop_handle();
+inline HWND handle_of(const Wnd* w) { return w ? w->handle : nullptr; }
+
+}  // namespace win32
