@@ -1,0 +1,155 @@
+// Icon groups and icon images in the layout that resource compilers write.
+#include <cstring>
+
+#include "resource/icon.h"
+
+namespace win32::res {
+
+namespace {
+
+std::uint32_t u16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const std::uint8_t* p) { return u16(p) | (u16(p + 2) << 16); }
+std::int32_t s32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
+
+constexpr int kLargestIcon = 1024;
+
+}  // namespace
+
+bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out,
+                      std::string& error)
+{
+    out.clear();
+    if (!data || size < 6) {
+        error = "icon group shorter than its header";
+        return false;
+    }
+    if (u16(data) != 0 || u16(data + 2) != 1) {
+        error = "not an icon group";
+        return false;
+    }
+    const std::size_t count = u16(data + 4);
+    constexpr std::size_t kEntry = 14;
+    if (count == 0 || (size - 6) / kEntry < count) {
+        error = count == 0 ? "icon group holds no image" : "icon group entries run past its end";
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = data + 6 + i * kEntry;
+        IconGroupEntry entry;
+        entry.width = e[0] ? e[0] : 256;
+        entry.height = e[1] ? e[1] : 256;
+        entry.colour_count = e[2];
+        entry.bit_count = static_cast<int>(u16(e + 6));
+        entry.bytes = u32(e + 8);
+        entry.id = static_cast<std::uint16_t>(u16(e + 12));
+        out.push_back(entry);
+    }
+    return true;
+}
+
+bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& out, std::string& error)
+{
+    auto fail = [&](const char* why) {
+        error = why;
+        return false;
+    };
+    if (!data || size < 40)
+        return fail("icon image shorter than a bitmap header");
+    if (std::memcmp(data, "\x89PNG", 4) == 0)
+        return fail("PNG icon images are not supported");
+    const std::uint32_t header = u32(data);
+    const std::int32_t width = s32(data + 4);
+    const std::int32_t double_height = s32(data + 8);
+    const std::uint32_t planes = u16(data + 12);
+    const std::uint32_t bpp = u16(data + 14);
+    const std::uint32_t compression = u32(data + 16);
+    const std::uint32_t colours_used = u32(data + 32);
+    if (header < 40 || header > size)
+        return fail("bitmap header size out of range");
+    if (width <= 0 || width > kLargestIcon || double_height < 2 || double_height > 2 * kLargestIcon)
+        return fail("icon dimensions out of range");
+    if (planes != 1)
+        return fail("icon image must have one plane");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
+        return fail("unsupported bits per pixel");
+    if (compression != 0)
+        return fail("compressed icon images are not supported");
+    const int height = double_height / 2;
+    std::size_t palette_size = 0;
+    if (bpp <= 8) {
+        palette_size = colours_used ? colours_used : (1u << bpp);
+        if (palette_size > (1u << bpp))
+            return fail("colour table larger than the bit depth allows");
+    }
+    const std::size_t colour_stride = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
+    const std::size_t mask_stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const std::size_t palette_at = header;
+    const std::size_t colour_at = palette_at + palette_size * 4;
+    const std::size_t mask_at = colour_at + colour_stride * static_cast<std::size_t>(height);
+    const std::size_t end = mask_at + mask_stride * static_cast<std::size_t>(height);
+    // 32-bit images carry their transparency in alpha; some writers leave their mask out.
+    const bool has_mask = end <= size;
+    if (mask_at > size || (!has_mask && bpp != 32))
+        return fail("icon image data runs past its end");
+
+    out.width = width;
+    out.height = height;
+    out.argb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    bool any_alpha = false;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + colour_at + colour_stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel = 0;
+            if (bpp <= 8) {
+                const std::size_t bit = static_cast<std::size_t>(x) * bpp;
+                const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
+                const std::size_t index = (row[bit / 8] >> shift) & ((1u << bpp) - 1);
+                if (index < palette_size) {
+                    const std::uint8_t* c = data + palette_at + index * 4;
+                    pixel = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
+                } else {
+                    pixel = 0xFF000000u;
+                }
+            } else if (bpp == 24) {
+                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 3;
+                pixel = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
+            } else {
+                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 4;
+                pixel = (static_cast<std::uint32_t>(c[3]) << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+                any_alpha = any_alpha || c[3] != 0;
+            }
+            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = pixel;
+        }
+    }
+    if (bpp == 32 && any_alpha)
+        return true;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = has_mask ? data + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t& pixel = out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            const bool transparent = row && ((row[x / 8] >> (7 - x % 8)) & 1);
+            pixel = transparent ? 0 : (pixel | 0xFF000000u);
+        }
+    }
+    return true;
+}
+
+IconImage scale_icon(const IconImage& image, int width, int height)
+{
+    IconImage out;
+    if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0)
+        return out;
+    out.width = width;
+    out.height = height;
+    out.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int sy = y * image.height / height;
+        for (int x = 0; x < width; ++x) {
+            const int sx = x * image.width / width;
+            out.argb[static_cast<std::size_t>(y * width + x)] = image.argb[static_cast<std::size_t>(sy * image.width + sx)];
+        }
+    }
+    return out;
+}
+
+}  // namespace win32::res
