@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "gdi/region.h"
+#include "region.h"
 
 namespace win32::gdi {
 

@@ -1,0 +1,238 @@
+// DCs over real windows: clipping to the window and to the update region, BeginPaint/EndPaint.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "driver.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_handler;
+
+LRESULT CALLBACK test_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (g_handler) {
+        LRESULT r = 0;
+        bool handled = false;
+        std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> h = g_handler;
+        r = h(hwnd, msg, wp, lp);
+        handled = r != -12345;
+        if (handled)
+            return r;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+constexpr LRESULT kDefault = -12345;
+
+class GdiPaint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_handler = nullptr;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = test_proc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = "GdiPaintTest";
+        RegisterClassA(&wc);
+        top = CreateWindowExA(0, "GdiPaintTest", "top", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+        ASSERT_NE(top, nullptr);
+        d.run_until_idle();
+    }
+    void TearDown() override { g_handler = nullptr; }
+
+    HWND child_at(int x, int y, int w, int h)
+    {
+        return CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, x, y, w, h, top, nullptr, nullptr, nullptr);
+    }
+    void fill(HWND hwnd, COLORREF colour)
+    {
+        HDC dc = GetDC(hwnd);
+        ASSERT_NE(dc, nullptr);
+        HBRUSH b = CreateSolidBrush(colour);
+        RECT huge{-1000, -1000, 1000, 1000};
+        EXPECT_EQ(FillRect(dc, &huge, b), 1);
+        ReleaseDC(hwnd, dc);
+        DeleteObject(b);
+    }
+    // Counts the surface pixels of top of each colour, inside and outside r (client coordinates).
+    void count(const RECT& r, COLORREF colour, int& inside, int& outside)
+    {
+        inside = outside = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (d.pixel(top, x, y) != colour)
+                    continue;
+                bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                (in ? inside : outside)++;
+            }
+    }
+
+    qtest::Driver d;
+    HWND top = nullptr;
+};
+
+TEST_F(GdiPaint, ChildPaintingStaysInsideTheChild)
+{
+    HWND child = child_at(20, 30, 40, 25);
+    ASSERT_NE(child, nullptr);
+    d.run_until_idle();
+    fill(top, RGB(255, 0, 0));
+    fill(child, RGB(0, 0, 255));
+    int in = 0, out = 0;
+    count(RECT{20, 30, 60, 55}, RGB(0, 0, 255), in, out);
+    EXPECT_EQ(in, 40 * 25);
+    EXPECT_EQ(out, 0);
+    count(RECT{20, 30, 60, 55}, RGB(255, 0, 0), in, out);
+    EXPECT_EQ(out, 200 * 100 - 40 * 25) << "the parent's pixels outside the child are untouched";
+
+    // A grandchild partly outside its parent is clipped by it too.
+    HWND grandchild = CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 30, 10, 50, 50, child, nullptr,
+                                      nullptr, nullptr);
+    d.run_until_idle();
+    fill(top, RGB(255, 0, 0));
+    fill(grandchild, RGB(0, 255, 0));
+    count(RECT{50, 40, 60, 55}, RGB(0, 255, 0), in, out);
+    EXPECT_EQ(in, 10 * 15);
+    EXPECT_EQ(out, 0);
+}
+
+TEST_F(GdiPaint, WindowDcReportsItsWindowAndClientArea)
+{
+    HDC dc = GetDC(top);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(WindowFromDC(dc), top);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right - box.left, 200);
+    EXPECT_EQ(box.bottom - box.top, 100);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1920);
+    EXPECT_EQ(ReleaseDC(top, dc), 1);
+    EXPECT_EQ(WindowFromDC(dc), nullptr) << "a released DC is gone";
+
+    d.display().set_dpi(144);
+    dc = GetDC(top);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 144);
+    ReleaseDC(top, dc);
+}
+
+TEST_F(GdiPaint, BeginPaintClipsToTheUpdateRegion)
+{
+    RECT painted{};
+    int paints = 0;
+    g_handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (hwnd != top || msg != WM_PAINT)
+            return kDefault;
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        EXPECT_NE(dc, nullptr);
+        painted = ps.rcPaint;
+        RECT all{0, 0, 200, 100};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EndPaint(hwnd, &ps);
+        ++paints;
+        return 0;
+    };
+    fill(top, RGB(255, 255, 255));
+    RECT a{10, 10, 30, 20}, b{50, 60, 70, 90};
+    InvalidateRect(top, &a, FALSE);
+    InvalidateRect(top, &b, FALSE);
+    d.run_until_idle();
+    EXPECT_EQ(paints, 1) << "the update region is validated";
+    EXPECT_EQ(painted.left, 10);
+    EXPECT_EQ(painted.top, 10);
+    EXPECT_EQ(painted.right, 70);
+    EXPECT_EQ(painted.bottom, 90);
+    int black = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            black += d.pixel(top, x, y) == RGB(0, 0, 0);
+    EXPECT_EQ(black, 20 * 10 + 20 * 30) << "only the two invalid rectangles, not their bounding box";
+    EXPECT_EQ(d.pixel(top, 40, 40), RGB(255, 255, 255));
+}
+
+TEST_F(GdiPaint, EraseIsSentWhenPendingAndReportedWhenNotHandled)
+{
+    struct Case {
+        BOOL erase;
+        LRESULT erase_result;
+        int expected_erases;
+        BOOL expected_fErase;
+    } cases[] = {
+        {FALSE, 1, 0, FALSE},
+        {TRUE, 1, 1, FALSE},
+        {TRUE, 0, 1, TRUE},
+    };
+    for (const Case& c : cases) {
+        int erases = 0;
+        BOOL fErase = -1;
+        HDC erase_dc = nullptr, paint_dc = nullptr;
+        g_handler = [&](HWND hwnd, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+            if (hwnd != top)
+                return kDefault;
+            if (msg == WM_ERASEBKGND) {
+                ++erases;
+                erase_dc = reinterpret_cast<HDC>(wp);
+                return c.erase_result;
+            }
+            if (msg == WM_PAINT) {
+                PAINTSTRUCT ps{};
+                paint_dc = BeginPaint(hwnd, &ps);
+                fErase = ps.fErase;
+                EndPaint(hwnd, &ps);
+                return 0;
+            }
+            return kDefault;
+        };
+        InvalidateRect(top, nullptr, c.erase);
+        d.run_until_idle();
+        EXPECT_EQ(erases, c.expected_erases);
+        EXPECT_EQ(fErase, c.expected_fErase);
+        if (c.expected_erases) {
+            EXPECT_EQ(erase_dc, paint_dc) << "the erase draws with the paint DC";
+        }
+    }
+}
+
+TEST_F(GdiPaint, DefaultEraseFillsWithTheClassBrush)
+{
+    fill(top, RGB(1, 2, 3));
+    InvalidateRect(top, nullptr, TRUE);
+    d.run_until_idle();
+    EXPECT_EQ(d.pixel(top, 5, 5), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(d.pixel(top, 199, 99), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(GdiPaint, BadCallsFailWithoutACrash)
+{
+    PAINTSTRUCT ps{};
+    EXPECT_EQ(BeginPaint(nullptr, &ps), nullptr);
+    EXPECT_EQ(BeginPaint(top, nullptr), nullptr);
+    EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x4242)), nullptr);
+    EXPECT_FALSE(EndPaint(top, nullptr));
+    HWND child = child_at(0, 0, 10, 10);
+    HDC dc = GetDC(child);
+    ASSERT_NE(dc, nullptr);
+    DestroyWindow(child);
+    RECT r{0, 0, 5, 5};
+    EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1)
+        << "drawing for a destroyed window does nothing and does not crash";
+    EXPECT_EQ(ReleaseDC(child, dc), 1);
+}
+
+TEST_F(GdiPaint, MinimisedWindowStillGetsADc)
+{
+    d.minimize(top);
+    d.run_until_idle();
+    ASSERT_TRUE(IsIconic(top));
+    HDC dc = GetDC(top);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_NE(SetPixel(dc, 1, 1, RGB(9, 9, 9)), CLR_INVALID);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(d.pixel(top, 1, 1), RGB(9, 9, 9));
+}
+
+}  // namespace
