@@ -28,6 +28,9 @@ void prepare_sdl() {
     // A dialog program must not keep the screen saver away, nor turn off the compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A click that activates a window is also a click in it, as on the desktop this program
+    // comes from; SDL would drop a click that arrives just after the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the last window is the window manager's business, reported as a close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The desktop matches windows to the .desktop file by class (X11) or app id (Wayland).

@@ -1,0 +1,93 @@
+#include "x_tools.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace xt {
+
+std::string run(const std::string& command, int* exit_code) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        if (exit_code) *exit_code = 127;
+        return out;
+    }
+    std::array<char, 512> chunk;
+    std::size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
+    const int status = pclose(pipe);
+    if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string window_with_title(const std::string& title) {
+    // --sync waits for the window to be mapped; timeout keeps a missing one from hanging.
+    std::string ids = run("timeout 10 xdotool search --sync --onlyvisible --name '^" + title + "$'");
+    return ids.substr(0, ids.find('\n'));
+}
+
+display::Image grab(const display::Rect& area) {
+    const std::string path = "xvfb_grab_" + std::to_string(getpid()) + ".png";
+    run("import -window root -crop " + std::to_string(area.width) + "x" +
+        std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+        std::to_string(area.y) + " +repage " + path);
+    display::Image image;
+    std::string error;
+    display::read_png(path, image, error);
+    std::remove(path.c_str());
+    return image;
+}
+
+bool send_delete_window(const std::string& window_id) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = std::strtoul(window_id.c_str(), nullptr, 10);
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(dpy, ev.xclient.window, False, NoEventMask, &ev) != 0;
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return sent;
+}
+
+std::string unique_title(const std::string& stem) {
+    static int counter = 0;
+    return stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+bool pump_until(display::Backend& backend, const std::function<bool(const display::Event&)>& done,
+                std::vector<display::Event>* seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    display::Event e;
+    while (std::chrono::steady_clock::now() < deadline) {
+        backend.wait(100);
+        while (backend.poll_event(e)) {
+            if (seen) seen->push_back(e);
+            if (done(e)) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<display::Event> drain(display::Backend& backend) {
+    std::vector<display::Event> events;
+    display::Event e;
+    for (int round = 0; round < 3; ++round) {
+        backend.wait(50);
+        while (backend.poll_event(e)) events.push_back(e);
+    }
+    return events;
+}
+
+}  // namespace xt

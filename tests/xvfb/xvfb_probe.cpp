@@ -1,0 +1,354 @@
+// The SDL backend against a real X server (Xvfb, no window manager): pixels reach the screen at
+// the right place, and what xdotool does arrives as the display's events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "display/png.h"
+#include "display/sdl.h"
+#include "x_tools.h"
+
+namespace {
+
+using display::Event;
+using display::EventType;
+using display::Rect;
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kGrey = 0x808080;
+
+class SdlOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        backend = display::create_sdl_backend(why);
+        ASSERT_TRUE(backend) << why;
+    }
+
+    // A shown window of the given frame, filled with `colour`, presented and mapped.
+    display::SurfaceId open(const Rect& frame, std::uint32_t colour, std::string* xid = nullptr,
+                            display::SurfaceDesc desc = {}) {
+        desc.frame = frame;
+        desc.title = xt::unique_title("probe");
+        const display::SurfaceId id = backend->create_surface(desc);
+        EXPECT_NE(id, 0u);
+        fill(id, {0, 0, frame.width, frame.height}, colour);
+        backend->show(id, true);
+        const std::string window = xt::window_with_title(desc.title);
+        EXPECT_FALSE(window.empty()) << "no X window titled " << desc.title;
+        EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+            return e.type == EventType::Exposed && e.surface == id;
+        })) << "the window was never exposed";
+        if (xid) *xid = window;
+        return id;
+    }
+
+    void fill(display::SurfaceId id, const Rect& r, std::uint32_t colour) {
+        const display::PixelBuffer px = backend->pixels(id);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) px.row(y)[x] = colour;
+    }
+
+    // The X server delivers the focus change before any key that follows it.
+    void focus(const std::string& xid) { xt::run("xdotool windowfocus --sync " + xid); }
+
+    std::unique_ptr<display::Backend> backend;
+};
+
+TEST(SdlStartUp, WithoutADisplayTheBackendSaysWhy) {
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string why;
+    auto backend = display::create_sdl_backend(why);
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(backend, nullptr);
+    EXPECT_NE(why.find("SDL"), std::string::npos) << why;
+}
+
+TEST(SdlStartUp, ExplicitDpiWinsAndNonsenseIsIgnored) {
+    std::string why;
+    int measured;
+    {
+        unsetenv("QUORVEL_DPI");
+        auto backend = display::create_sdl_backend(why);
+        ASSERT_TRUE(backend) << why;
+        measured = backend->dpi();
+        EXPECT_EQ(measured % 24, 0) << measured;
+        EXPECT_GE(measured, 96);
+    }
+    const struct { const char* value; int expected; } cases[] = {
+        {"144", 144}, {"120", 120}, {"5", measured}, {"lots", measured}, {"", measured},
+    };
+    for (const auto& c : cases) {
+        setenv("QUORVEL_DPI", c.value, 1);
+        auto backend = display::create_sdl_backend(why);
+        ASSERT_TRUE(backend) << why;
+        EXPECT_EQ(backend->dpi(), c.expected) << "QUORVEL_DPI=" << c.value;
+    }
+    unsetenv("QUORVEL_DPI");
+}
+
+TEST_F(SdlOnX, ScreenAndWorkAreaAreTheXScreen) {
+    EXPECT_EQ(backend->screen(), (Rect{0, 0, 1280, 1024}));
+    // No window manager reserves a panel, so the whole screen is usable.
+    EXPECT_EQ(backend->work_area(), (Rect{0, 0, 1280, 1024}));
+}
+
+TEST_F(SdlOnX, PresentedPixelsAppearAtTheFramePosition) {
+    const Rect frame{100, 80, 160, 90};
+    const display::SurfaceId id = backend->create_surface({frame, xt::unique_title("probe")});
+    fill(id, {0, 0, 80, 90}, kRed);
+    fill(id, {80, 0, 80, 90}, kBlue);
+    backend->show(id, true);
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; }));
+    backend->present(id, {{0, 0, 160, 90}});
+
+    const display::Image shot = xt::grab({frame.x - 1, frame.y - 1, frame.width + 2, frame.height + 2});
+    ASSERT_EQ(shot.width, frame.width + 2);
+    EXPECT_EQ(shot.at(1, 1), kRed);                 // the frame's top-left pixel
+    EXPECT_EQ(shot.at(80, 90), kRed);
+    EXPECT_EQ(shot.at(81, 1), kBlue);
+    EXPECT_EQ(shot.at(160, 90), kBlue);             // bottom-right
+    EXPECT_NE(shot.at(0, 0), kRed);                 // just outside: the root window
+    EXPECT_NE(shot.at(161, 91), kBlue);
+}
+
+TEST_F(SdlOnX, OnlyTheChangedRectanglesAreCopied) {
+    const Rect frame{200, 150, 100, 100};
+    const display::SurfaceId id = open(frame, kGrey);
+    backend->present(id, {{0, 0, 100, 100}});
+    fill(id, {0, 0, 100, 100}, kGreen);
+    backend->present(id, {{10, 20, 30, 40}, {90, 90, 50, 50}});  // the second one sticks out
+
+    const display::Image shot = xt::grab(frame);
+    ASSERT_EQ(shot.width, 100);
+    const struct { int x, y; std::uint32_t colour; } cases[] = {
+        {10, 20, kGreen}, {39, 59, kGreen}, {9, 20, kGrey}, {40, 20, kGrey}, {10, 60, kGrey},
+        {90, 90, kGreen}, {99, 99, kGreen}, {89, 99, kGrey}, {50, 50, kGrey},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shot.at(c.x, c.y), c.colour) << "at " << c.x << "," << c.y;
+}
+
+TEST_F(SdlOnX, ExposureShowsTheWholeBufferAgain) {
+    const Rect frame{300, 100, 64, 48};
+    const display::SurfaceId id = open(frame, kGrey);
+    fill(id, {0, 0, 64, 48}, kBlue);  // drawn but never presented
+    backend->show(id, false);
+    backend->show(id, true);
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::Exposed && e.surface == id;
+    }));
+    const display::Image shot = xt::grab(frame);
+    ASSERT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.at(0, 0), kBlue);
+    EXPECT_EQ(shot.at(63, 47), kBlue);
+}
+
+TEST_F(SdlOnX, SetFrameMovesAndResizesTheWindow) {
+    const display::SurfaceId id = open({50, 50, 80, 60}, kRed);
+    const Rect moved{400, 300, 120, 70};
+    backend->set_frame(id, moved);
+    const display::PixelBuffer px = backend->pixels(id);
+    ASSERT_EQ(px.width, 120);
+    ASSERT_EQ(px.height, 70);
+    EXPECT_EQ(px.row(59)[79], kRed);  // the old pixels stay where they were
+    fill(id, {0, 0, 120, 70}, kGreen);
+    xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; });
+    backend->present(id, {{0, 0, 120, 70}});
+    const display::Image shot = xt::grab(moved);
+    ASSERT_EQ(shot.width, 120);
+    EXPECT_EQ(shot.at(0, 0), kGreen);
+    EXPECT_EQ(shot.at(119, 69), kGreen);
+}
+
+TEST_F(SdlOnX, WindowIsHiddenUntilShown) {
+    const std::string title = xt::unique_title("hidden");
+    const display::SurfaceId id = backend->create_surface({{10, 10, 40, 40}, title});
+    xt::drain(*backend);
+    EXPECT_EQ(xt::run("xdotool search --onlyvisible --name '^" + title + "$'"), "");
+    backend->show(id, true);
+    EXPECT_NE(xt::window_with_title(title), "");
+}
+
+TEST_F(SdlOnX, DesktopSeesTitleClassSizeHintsOwnerAndIcon) {
+    std::string owner_xid, xid;
+    const display::SurfaceId owner = open({20, 20, 200, 150}, kGrey, &owner_xid);
+    display::SurfaceDesc desc;
+    desc.owner = owner;
+    const display::SurfaceId id = open({60, 60, 120, 80}, kGrey, &xid, desc);
+
+    const std::string retitled = xt::unique_title("Quorvel");
+    backend->set_title(id, retitled);
+    std::vector<std::uint32_t> icon(16 * 16, 0xFF00FF00);
+    backend->set_icon(id, 16, 16, icon);
+    xt::drain(*backend);
+
+    EXPECT_EQ(xt::run("xdotool getwindowname " + xid), retitled);
+    EXPECT_NE(xt::run("xprop -id " + xid + " WM_CLASS").find("\"xvfb_probe\""), std::string::npos);
+    const std::string hints = xt::run("xprop -id " + xid + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 120 by 80"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 120 by 80"), std::string::npos) << hints;
+    const std::string transient = xt::run("xprop -id " + xid + " WM_TRANSIENT_FOR");
+    char owner_hex[32];
+    std::snprintf(owner_hex, sizeof owner_hex, "0x%lx", std::strtoul(owner_xid.c_str(), nullptr, 10));
+    EXPECT_NE(transient.find(owner_hex), std::string::npos) << transient;
+    const std::string icon_property = xt::run("xprop -id " + xid + " _NET_WM_ICON");
+    EXPECT_NE(icon_property.find("Icon (16 x 16)"), std::string::npos) << icon_property.substr(0, 80);
+}
+
+TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
+    const Rect frame{500, 400, 200, 100};
+    const display::SurfaceId id = open(frame, kGrey);
+    const struct { int xdotool_button; int button; int x, y; } cases[] = {
+        {1, display::ButtonLeft, 37, 21},
+        {2, display::ButtonMiddle, 0, 0},
+        {3, display::ButtonRight, 199, 99},
+    };
+    for (const auto& c : cases) {
+        xt::run("xdotool mousemove --sync " + std::to_string(frame.x + c.x) + " " +
+                std::to_string(frame.y + c.y) + " click " + std::to_string(c.xdotool_button));
+        std::vector<Event> seen;
+        ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; },
+                                   &seen)) << "button " << c.xdotool_button;
+        const Event* down = nullptr;
+        for (const Event& e : seen)
+            if (e.type == EventType::MouseDown) down = &e;
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->surface, id);
+        EXPECT_EQ(down->button, c.button);
+        EXPECT_EQ(down->x, c.x);
+        EXPECT_EQ(down->y, c.y);
+        EXPECT_EQ(seen.back().button, c.button);
+    }
+}
+
+TEST_F(SdlOnX, DraggingReportsHeldButtons) {
+    const Rect frame{100, 600, 200, 100};
+    const display::SurfaceId id = open(frame, kGrey);
+    xt::run("xdotool mousemove --sync 110 610 mousedown 1 mousemove --sync 150 640 mouseup 1");
+    std::vector<Event> seen;
+    const bool up = xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; }, &seen);
+    ASSERT_TRUE(up);
+    bool dragged = false;
+    for (const Event& e : seen)
+        if (e.type == EventType::MouseMove && e.x == 50 && e.y == 40) {
+            dragged = true;
+            EXPECT_EQ(e.buttons, 1u);
+            EXPECT_EQ(e.surface, id);
+        }
+    EXPECT_TRUE(dragged);
+}
+
+TEST_F(SdlOnX, KeysArriveAsVirtualKeysWithModifiers) {
+    std::string xid;
+    const display::SurfaceId id = open({700, 100, 100, 60}, kGrey, &xid);
+    focus(xid);
+    const struct { const char* keys; int vk; unsigned mods; } cases[] = {
+        {"ctrl+a", 'A', display::ModCtrl},    {"ctrl+shift+z", 'Z', display::ModCtrl | display::ModShift},
+        {"alt+x", 'X', display::ModAlt},      {"7", '7', 0},
+        {"Return", 0x0D, 0},                  {"KP_Enter", 0x0D, 0},
+        {"Escape", 0x1B, 0},                  {"BackSpace", 0x08, 0},
+        {"Tab", 0x09, 0},                     {"shift+Tab", 0x09, display::ModShift},
+        {"space", 0x20, 0},                   {"F1", 0x70, 0},
+        {"F10", 0x79, 0},                     {"F12", 0x7B, 0},
+        {"Left", 0x25, 0},                    {"shift+Down", 0x28, display::ModShift},
+        {"Home", 0x24, 0},                    {"End", 0x23, 0},
+        {"Prior", 0x21, 0},                   {"Next", 0x22, 0},
+        {"Insert", 0x2D, 0},                  {"Delete", 0x2E, 0},
+        {"Shift_L", 0x10, display::ModShift}, {"Control_R", 0x11, display::ModCtrl},
+    };
+    for (const auto& c : cases) {
+        xt::run(std::string("xdotool key ") + c.keys);
+        std::vector<Event> seen;
+        ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+            return e.type == EventType::KeyUp && e.vk == c.vk;
+        }, &seen)) << c.keys;
+        const Event* down = nullptr;
+        for (const Event& e : seen)
+            if (e.type == EventType::KeyDown && e.vk == c.vk) down = &e;
+        ASSERT_NE(down, nullptr) << c.keys;
+        EXPECT_EQ(down->surface, id) << c.keys;
+        EXPECT_EQ(down->modifiers, c.mods) << c.keys;
+        EXPECT_FALSE(down->repeat) << c.keys;
+    }
+}
+
+TEST_F(SdlOnX, TypedTextArrivesOnlyWhileTextInputIsOn) {
+    std::string xid;
+    const display::SurfaceId id = open({700, 300, 100, 60}, kGrey, &xid);
+    focus(xid);
+    backend->start_text_input(id, {5, 5, 1, 14});
+    xt::run("xdotool type --delay 10 'Hello, World'");
+    std::string text;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        if (e.type == EventType::Text) {
+            EXPECT_EQ(e.surface, id);
+            text += e.text;
+        }
+        return text.size() >= 12;
+    })) << text;
+    EXPECT_EQ(text, "Hello, World");
+
+    backend->stop_text_input();
+    xt::run("xdotool type q");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) {
+        return e.type == EventType::KeyUp && e.vk == 'Q';
+    }, &seen));
+    for (const Event& e : seen) EXPECT_NE(e.type, EventType::Text) << e.text;
+}
+
+TEST_F(SdlOnX, CloseBoxAndAltF4AreCloseRequests) {
+    std::string xid;
+    const display::SurfaceId id = open({300, 500, 100, 60}, kGrey, &xid);
+    ASSERT_TRUE(xt::send_delete_window(xid));
+    EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::CloseRequest && e.surface == id;
+    }));
+
+    focus(xid);
+    xt::run("xdotool key alt+F4");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) {
+        return e.type == EventType::KeyUp && e.vk == 0x12;  // Alt let go: the chord is over
+    }, &seen));
+    int closes = 0;
+    for (const Event& e : seen) {
+        if (e.type == EventType::CloseRequest && e.surface == id) ++closes;
+        EXPECT_FALSE(e.type == EventType::KeyDown && e.vk == 0x73) << "F4 went through as a key";
+    }
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SdlOnX, WakeFromAnotherThreadEndsAnUnlimitedWait) {
+    std::thread waker([&] { backend->wake(); });
+    EXPECT_TRUE(backend->wait(-1));
+    waker.join();
+    Event e;
+    EXPECT_FALSE(backend->poll_event(e)) << "a wake-up is no event";
+}
+
+TEST_F(SdlOnX, ClipboardRoundTripsUtf8) {
+    backend->set_clipboard_text("Grüße, 世界");
+    EXPECT_EQ(backend->clipboard_text(), "Grüße, 世界");
+}
+
+TEST_F(SdlOnX, ScreenshotIsTheSurfaceBuffer) {
+    const display::SurfaceId id = open({10, 700, 30, 20}, kGrey);
+    fill(id, {0, 0, 15, 20}, kRed);
+    const std::string path = "xvfb_shot_" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(backend->screenshot(id, path));
+    display::Image image;
+    std::string error;
+    ASSERT_TRUE(display::read_png(path, image, error)) << error;
+    std::remove(path.c_str());
+    ASSERT_EQ(image.width, 30);
+    ASSERT_EQ(image.height, 20);
+    EXPECT_EQ(image.at(14, 19), kRed);
+    EXPECT_EQ(image.at(15, 0), kGrey);
+    EXPECT_FALSE(backend->screenshot(id + 100, path));
+}
+
+}  // namespace
