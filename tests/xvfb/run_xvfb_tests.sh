@@ -47,11 +47,5 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 SDL_VIDEODRIVER=x11
 export SDL_VIDEODRIVER
-# Xlib and the X server's client libraries keep a few allocations for the process's lifetime.
-if [ -f "$(dirname "$0")/lsan.supp" ]; then
-    LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-    export LSAN_OPTIONS
-fi
-
 cd "$workdir" || exit 1
 "$program" "$@"
