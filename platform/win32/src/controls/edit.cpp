@@ -1,0 +1,660 @@
+// The predefined "Edit" class, single line: text of any length in UTF-8, a caret and a
+// selection that never split a character, the keyboard and mouse editing of the platform, the
+// clipboard and the primary selection.
+#include <algorithm>
+#include <vector>
+
+#include "controls/control_util.h"
+#include "controls/edit_text.h"
+#include "controls/measure_dc.h"
+#include "gdi/style_painter.h"
+
+namespace win32::ctl {
+
+namespace {
+
+constexpr std::size_t kNoLimit = 0x7FFFFFFE;
+
+struct EditState : Wnd::Extension {
+    std::size_t anchor = 0;  // the fixed end of the selection
+    std::size_t caret = 0;   // the moving end, where the caret is
+    std::size_t limit = kNoLimit;
+    bool modified = false;
+    bool focused = false;
+    bool dragging = false;
+    int scroll = 0;          // pixels of text scrolled out at the left
+    // Extent after each byte (GetTextExtentExPoint's partial extents); rebuilt when stale.
+    std::vector<int> extents;
+    bool extents_valid = false;
+    HFONT extents_font = nullptr;
+    int line_height = 0;
+
+    std::size_t sel_lo() const { return std::min(anchor, caret); }
+    std::size_t sel_hi() const { return std::max(anchor, caret); }
+    bool has_selection() const { return anchor != caret; }
+};
+
+std::string& text(HWND hwnd)
+{
+    return wnd_from_handle(hwnd)->text;
+}
+
+bool shift_down()
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+bool ctrl_down()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+int dpi_scale(int px)
+{
+    int dpi = backend().dpi();
+    return (px * (dpi > 0 ? dpi : 96) + 48) / 96;
+}
+
+void measure(HWND hwnd, EditState* st)
+{
+    HFONT font = font_of(hwnd);
+    if (st->extents_valid && st->extents_font == font)
+        return;
+    const std::string& s = text(hwnd);
+    MeasureDc dc(font);
+    st->extents.assign(s.size(), 0);
+    SIZE size{};
+    int fit = 0;
+    if (!dc.get() || !GetTextExtentExPointA(dc.get(), s.data(), static_cast<int>(s.size()), 0, &fit,
+                                            st->extents.data(), &size))
+        std::fill(st->extents.begin(), st->extents.end(), 0);
+    TEXTMETRICA tm{};
+    st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
+    st->extents_font = font;
+    st->extents_valid = true;
+}
+
+int extent_at(HWND hwnd, EditState* st, std::size_t pos)
+{
+    measure(hwnd, st);
+    if (pos == 0 || st->extents.empty())
+        return 0;
+    return st->extents[std::min(pos, st->extents.size()) - 1];
+}
+
+// Where the text goes inside the control: inside the frame, with a small margin.
+RECT text_rect(HWND hwnd)
+{
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    Wnd* w = wnd_from_handle(hwnd);
+    int inset = dpi_scale(1);
+    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE))
+        inset += dpi_scale(2);
+    InflateRect(&rc, -inset, -inset);
+    if (rc.right < rc.left)
+        rc.right = rc.left;
+    if (rc.bottom < rc.top)
+        rc.bottom = rc.top;
+    return rc;
+}
+
+int text_top(HWND hwnd, EditState* st)
+{
+    RECT tr = text_rect(hwnd);
+    measure(hwnd, st);
+    int spare = (tr.bottom - tr.top) - st->line_height;
+    return tr.top + (spare > 0 ? spare / 2 : 0);
+}
+
+// The boundary nearest to a client x coordinate.
+std::size_t position_at(HWND hwnd, EditState* st, int x)
+{
+    const std::string& s = text(hwnd);
+    measure(hwnd, st);
+    int target = x - text_rect(hwnd).left + st->scroll;
+    if (target <= 0 || s.empty())
+        return 0;
+    auto it = std::lower_bound(st->extents.begin(), st->extents.end(), target);
+    if (it == st->extents.end())
+        return s.size();
+    std::size_t after = next_char(s, floor_boundary(s, static_cast<std::size_t>(it - st->extents.begin())));
+    std::size_t before = prev_char(s, after);
+    int left = extent_at(hwnd, st, before), right = extent_at(hwnd, st, after);
+    return target - left < right - target ? before : after;
+}
+
+void scroll_caret_into_view(HWND hwnd, EditState* st)
+{
+    RECT tr = text_rect(hwnd);
+    int width = tr.right - tr.left;
+    int caret_x = extent_at(hwnd, st, st->caret);
+    int total = extent_at(hwnd, st, text(hwnd).size());
+    if (caret_x < st->scroll)
+        st->scroll = std::max(0, caret_x - width / 4);
+    else if (caret_x > st->scroll + width - 1)
+        st->scroll = caret_x - width + 1;
+    // Never leave empty room at the right while text is scrolled out at the left.
+    if (st->scroll > 0 && total - st->scroll < width - 1)
+        st->scroll = std::max(0, total - width + 1);
+}
+
+POINT caret_point(HWND hwnd, EditState* st)
+{
+    return POINT{text_rect(hwnd).left + extent_at(hwnd, st, st->caret) - st->scroll, text_top(hwnd, st)};
+}
+
+void place_caret(HWND hwnd, EditState* st)
+{
+    if (!st->focused)
+        return;
+    POINT p = caret_point(hwnd, st);
+    SetCaretPos(p.x, p.y);
+}
+
+void redraw(HWND hwnd, EditState* st)
+{
+    InvalidateRect(hwnd, nullptr, FALSE);
+    place_caret(hwnd, st);
+}
+
+void offer_primary_selection(HWND hwnd, EditState* st)
+{
+    if (st->has_selection() && st->focused && !(style_of(hwnd) & ES_PASSWORD))
+        backend().set_primary_selection_text(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()));
+}
+
+void select(HWND hwnd, EditState* st, std::size_t anchor, std::size_t caret)
+{
+    const std::string& s = text(hwnd);
+    anchor = floor_boundary(s, anchor);
+    caret = floor_boundary(s, caret);
+    if (anchor == st->anchor && caret == st->caret)
+        return;
+    st->anchor = anchor;
+    st->caret = caret;
+    scroll_caret_into_view(hwnd, st);
+    redraw(hwnd, st);
+}
+
+// After the text changed: the parent hears EN_UPDATE, then EN_CHANGE. Returns false when the
+// control did not survive the notifications.
+bool text_changed(HWND hwnd, EditState* st, bool by_user)
+{
+    st->extents_valid = false;
+    if (by_user)
+        st->modified = true;
+    scroll_caret_into_view(hwnd, st);
+    redraw(hwnd, st);
+    notify_parent(hwnd, EN_UPDATE);
+    if (!IsWindow(hwnd))
+        return false;
+    notify_parent(hwnd, EN_CHANGE);
+    return IsWindow(hwnd);
+}
+
+std::string filtered(HWND hwnd, std::string s)
+{
+    DWORD style = style_of(hwnd);
+    for (char& c : s) {
+        if ((style & ES_UPPERCASE) && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if ((style & ES_LOWERCASE) && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// Replaces the selection; the limit cuts what does not fit (EN_MAXTEXT tells the parent).
+void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool by_user)
+{
+    if (by_user && (style_of(hwnd) & ES_READONLY))
+        return;
+    std::string& s = text(hwnd);
+    std::size_t lo = st->sel_lo(), hi = st->sel_hi();
+    std::size_t kept = s.size() - (hi - lo);
+    std::size_t room = st->limit > kept ? st->limit - kept : 0;
+    std::string insert = filtered(hwnd, what);
+    bool too_long = insert.size() > room;
+    if (too_long)
+        insert = cut_to(insert, room);
+    if (insert.empty() && lo == hi) {
+        if (too_long)
+            notify_parent(hwnd, EN_MAXTEXT);
+        return;
+    }
+    s.replace(lo, hi - lo, insert);
+    st->anchor = st->caret = lo + insert.size();
+    if (!text_changed(hwnd, st, true))
+        return;
+    if (too_long)
+        notify_parent(hwnd, EN_MAXTEXT);
+}
+
+void copy(HWND hwnd, EditState* st)
+{
+    if (st->has_selection() && !(style_of(hwnd) & ES_PASSWORD))
+        q_SetClipboardText(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()).c_str());
+}
+
+std::string clipboard_text()
+{
+    char probe[1] = {};
+    int length = q_GetClipboardText(probe, 1);
+    if (length <= 0)
+        return {};
+    std::string s(static_cast<std::size_t>(length) + 1, '\0');
+    int got = q_GetClipboardText(s.data(), length + 1);
+    s.resize(static_cast<std::size_t>(std::clamp(got, 0, length)));
+    return s;
+}
+
+void paste(HWND hwnd, EditState* st, const std::string& from)
+{
+    std::string line = first_line(from);
+    if (style_of(hwnd) & ES_NUMBER)
+        line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c < '0' || c > '9'; }), line.end());
+    replace_selection(hwnd, st, line, true);
+}
+
+void erase_selection(HWND hwnd, EditState* st)
+{
+    if (st->has_selection())
+        replace_selection(hwnd, st, {}, true);
+}
+
+void delete_char(HWND hwnd, EditState* st, bool backwards)
+{
+    if (style_of(hwnd) & ES_READONLY)
+        return;
+    if (!st->has_selection()) {
+        const std::string& s = text(hwnd);
+        std::size_t other = backwards ? prev_char(s, st->caret) : next_char(s, st->caret);
+        if (other == st->caret)
+            return;
+        st->anchor = other;
+    }
+    erase_selection(hwnd, st);
+}
+
+void move(HWND hwnd, EditState* st, std::size_t to)
+{
+    select(hwnd, st, shift_down() ? st->anchor : to, to);
+    offer_primary_selection(hwnd, st);
+}
+
+bool key_down(HWND hwnd, EditState* st, WPARAM vk)
+{
+    const std::string& s = text(hwnd);
+    bool ctrl = ctrl_down();
+    switch (vk) {
+    case VK_LEFT:
+        move(hwnd, st, ctrl ? prev_word(s, st->caret) : prev_char(s, st->caret));
+        return true;
+    case VK_RIGHT:
+        move(hwnd, st, ctrl ? next_word(s, st->caret) : next_char(s, st->caret));
+        return true;
+    case VK_HOME:
+        move(hwnd, st, 0);
+        return true;
+    case VK_END:
+        move(hwnd, st, s.size());
+        return true;
+    case VK_DELETE:
+        if (shift_down())
+            SendMessageA(hwnd, WM_CUT, 0, 0);
+        else
+            delete_char(hwnd, st, false);
+        return true;
+    case VK_INSERT:
+        if (ctrl)
+            SendMessageA(hwnd, WM_COPY, 0, 0);
+        else if (shift_down())
+            SendMessageA(hwnd, WM_PASTE, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void typed(HWND hwnd, EditState* st, WPARAM cp)
+{
+    switch (cp) {
+    case 0x01:  // Ctrl+A
+        select(hwnd, st, 0, text(hwnd).size());
+        offer_primary_selection(hwnd, st);
+        return;
+    case 0x03:  // Ctrl+C
+        SendMessageA(hwnd, WM_COPY, 0, 0);
+        return;
+    case 0x08:  // Backspace
+        delete_char(hwnd, st, true);
+        return;
+    case 0x16:  // Ctrl+V
+        SendMessageA(hwnd, WM_PASTE, 0, 0);
+        return;
+    case 0x18:  // Ctrl+X
+        SendMessageA(hwnd, WM_CUT, 0, 0);
+        return;
+    default:
+        break;
+    }
+    if (cp < 0x20 || cp == 0x7F)
+        return;
+    if ((style_of(hwnd) & ES_NUMBER) && (cp < '0' || cp > '9')) {
+        MessageBeep(0);
+        return;
+    }
+    std::string utf8 = encode_code_point(cp);
+    if (!utf8.empty())
+        replace_selection(hwnd, st, utf8, true);
+}
+
+void start_caret(HWND hwnd, EditState* st)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    measure(hwnd, st);
+    CreateCaret(hwnd, nullptr, dpi_scale(1), st->line_height);
+    place_caret(hwnd, st);
+    ShowCaret(hwnd);
+    if (Wnd* top = top_level_of(w); top && top->surface) {
+        POINT origin = client_origin_in_surface(w);
+        POINT p = caret_point(hwnd, st);
+        backend().start_text_input(top->surface,
+                                   display::Rect{origin.x + p.x, origin.y + p.y, dpi_scale(1), st->line_height});
+    }
+}
+
+void set_focus(HWND hwnd, EditState* st, bool focused)
+{
+    st->focused = focused;
+    if (focused) {
+        start_caret(hwnd, st);
+    } else {
+        if (st->dragging && GetCapture() == hwnd)
+            ReleaseCapture();
+        st->dragging = false;
+        DestroyCaret();
+        backend().stop_text_input();
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+    notify_parent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+}
+
+void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to)
+{
+    if (to > from)
+        TextOutA(dc, x, y, s.data() + from, static_cast<int>(to - from));
+}
+
+void paint(HWND hwnd, EditState* st)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (!dc)
+        return;
+    Wnd* w = wnd_from_handle(hwnd);
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    if (HFONT font = font_of(hwnd))
+        SelectObject(dc, font);
+    bool on = enabled(hwnd);
+    bool read_only = w->style & ES_READONLY;
+    HBRUSH brush = parent_brush(hwnd, dc, (on && !read_only) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                (on && !read_only) ? COLOR_WINDOW : COLOR_BTNFACE);
+    FillRect(dc, &rc, brush);
+    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE)) {
+        style::paint_edit_frame(dc, rc, on);
+        if (read_only && on) {
+            RECT inner = rc;
+            InflateRect(&inner, -dpi_scale(2), -dpi_scale(2));
+            FillRect(dc, &inner, brush);
+        }
+    }
+    if (!on)
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+
+    RECT tr = text_rect(hwnd);
+    IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    std::string shown = (w->style & ES_PASSWORD) ? std::string() : w->text;
+    if (w->style & ES_PASSWORD) {
+        for (std::size_t i = 0; i < w->text.size(); i = next_char(w->text, i))
+            shown += '*';
+    }
+    // Only the visible part is drawn, so a long text costs no more than a short one.
+    const std::string& s = w->text;
+    std::size_t first = position_at(hwnd, st, tr.left);
+    first = prev_char(s, first);
+    std::size_t last = next_char(s, position_at(hwnd, st, tr.right));
+    int y = text_top(hwnd, st);
+    auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
+    bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
+    if (w->style & ES_PASSWORD) {
+        draw_run(dc, tr.left, y, shown, 0, shown.size());
+    } else if (!show_selection) {
+        draw_run(dc, x_of(first), y, s, first, last);
+    } else {
+        std::size_t lo = std::clamp(st->sel_lo(), first, last), hi = std::clamp(st->sel_hi(), first, last);
+        draw_run(dc, x_of(first), y, s, first, lo);
+        RECT band{x_of(lo), y, x_of(hi), y + st->line_height};
+        FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        draw_run(dc, x_of(lo), y, s, lo, hi);
+        SetTextColor(dc, old);
+        draw_run(dc, x_of(hi), y, s, hi, last);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT get_text(HWND hwnd, WPARAM size, LPARAM buffer)
+{
+    auto* out = reinterpret_cast<char*>(buffer);
+    if (!out || size == 0)
+        return 0;
+    std::string part = cut_to(text(hwnd), size - 1);
+    part.copy(out, part.size());
+    out[part.size()] = '\0';
+    return static_cast<LRESULT>(part.size());
+}
+
+LRESULT get_sel(EditState* st, WPARAM start, LPARAM end)
+{
+    if (auto* p = reinterpret_cast<DWORD*>(start))
+        *p = static_cast<DWORD>(st->sel_lo());
+    if (auto* p = reinterpret_cast<DWORD*>(end))
+        *p = static_cast<DWORD>(st->sel_hi());
+    if (st->sel_hi() > 0xFFFF)
+        return -1;
+    return MAKELONG(st->sel_lo(), st->sel_hi());
+}
+
+void set_sel(HWND hwnd, EditState* st, WPARAM wParam, LPARAM lParam)
+{
+    auto start = static_cast<long long>(static_cast<int>(wParam));
+    auto end = static_cast<long long>(static_cast<int>(lParam));
+    const auto length = static_cast<long long>(text(hwnd).size());
+    if (start == -1) {
+        // -1 as the start removes the selection and leaves the caret where it is.
+        select(hwnd, st, st->caret, st->caret);
+        return;
+    }
+    auto clamp = [&](long long v) { return static_cast<std::size_t>(v < 0 || v > length ? length : v); };
+    select(hwnd, st, clamp(start), clamp(end));
+}
+
+}  // namespace
+
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* st = state_of<EditState>(hwnd);
+    if (!st)
+        return 0;
+    LRESULT result = 0;
+    if (msg == WM_SETFONT) {
+        font_message(hwnd, msg, wParam, lParam, result);
+        st->extents_valid = false;
+        if (st->focused)
+            start_caret(hwnd, st);
+        return 0;
+    }
+    if (font_message(hwnd, msg, wParam, lParam, result))
+        return result;
+
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        paint(hwnd, st);
+        return 0;
+    case WM_SIZE:
+        scroll_caret_into_view(hwnd, st);
+        redraw(hwnd, st);
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+
+    case WM_SETTEXT: {
+        text(hwnd) = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        st->anchor = st->caret = 0;
+        st->scroll = 0;
+        st->modified = false;
+        text_changed(hwnd, st, false);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return get_text(hwnd, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(text(hwnd).size());
+
+    case WM_SETFOCUS:
+        set_focus(hwnd, st, true);
+        return 0;
+    case WM_KILLFOCUS:
+        set_focus(hwnd, st, false);
+        return 0;
+
+    case WM_KEYDOWN:
+        if (key_down(hwnd, st, wParam))
+            return 0;
+        break;
+    case WM_CHAR:
+        typed(hwnd, st, wParam);
+        return 0;
+
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        if (!IsWindow(hwnd))
+            return 0;
+        std::size_t pos = position_at(hwnd, st, GET_X_LPARAM(lParam));
+        if (msg == WM_LBUTTONDBLCLK) {
+            std::size_t from = 0, to = 0;
+            word_at(text(hwnd), pos, from, to);
+            select(hwnd, st, from, to);
+        } else {
+            select(hwnd, st, (wParam & MK_SHIFT) ? st->anchor : pos, pos);
+        }
+        st->dragging = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (st->dragging && GetCapture() == hwnd)
+            select(hwnd, st, st->anchor, position_at(hwnd, st, GET_X_LPARAM(lParam)));
+        return 0;
+    case WM_LBUTTONUP:
+        if (st->dragging) {
+            st->dragging = false;
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+            offer_primary_selection(hwnd, st);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd)
+            st->dragging = false;
+        return 0;
+    case WM_MBUTTONUP: {
+        // The desktop's primary selection goes in where the middle button was released.
+        std::string primary = backend().primary_selection_text();
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        if (!IsWindow(hwnd))
+            return 0;
+        std::size_t pos = position_at(hwnd, st, GET_X_LPARAM(lParam));
+        select(hwnd, st, pos, pos);
+        paste(hwnd, st, primary);
+        return 0;
+    }
+
+    case WM_CUT:
+        if (style_of(hwnd) & ES_READONLY)
+            return 0;
+        copy(hwnd, st);
+        erase_selection(hwnd, st);
+        return 0;
+    case WM_COPY:
+        copy(hwnd, st);
+        return 0;
+    case WM_PASTE:
+        paste(hwnd, st, clipboard_text());
+        return 0;
+    case WM_CLEAR:
+        if (!(style_of(hwnd) & ES_READONLY))
+            erase_selection(hwnd, st);
+        return 0;
+
+    case EM_GETSEL:
+        return get_sel(st, wParam, lParam);
+    case EM_SETSEL:
+        set_sel(hwnd, st, wParam, lParam);
+        return 0;
+    case EM_REPLACESEL:
+        replace_selection(hwnd, st, lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+        return 0;
+    case EM_SCROLLCARET:
+        scroll_caret_into_view(hwnd, st);
+        redraw(hwnd, st);
+        return TRUE;
+    case EM_GETMODIFY:
+        return st->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        st->modified = wParam != 0;
+        return 0;
+    case EM_LIMITTEXT:
+        st->limit = wParam == 0 || wParam > kNoLimit ? kNoLimit : wParam;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(st->limit);
+    case EM_SETREADONLY:
+        if (Wnd* w = wnd_from_handle(hwnd)) {
+            w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~static_cast<DWORD>(ES_READONLY));
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return TRUE;
+    case EM_GETLINECOUNT:
+        return 1;
+    case EM_CANUNDO:
+    case EM_UNDO:
+    case WM_UNDO:
+        return FALSE;
+
+    case WM_DESTROY:
+        if (st->focused) {
+            st->focused = false;
+            DestroyCaret();
+            backend().stop_text_input();
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace win32::ctl

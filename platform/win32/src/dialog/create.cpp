@@ -1,0 +1,171 @@
+// Building a dialog window and its controls from a template.
+#include "dialog/dialog_state.h"
+#include "dialog/template.h"
+
+namespace win32::dlg {
+
+namespace {
+
+RECT work_area()
+{
+    display::Rect wa = backend().work_area();
+    return RECT{wa.x, wa.y, wa.x + wa.width, wa.y + wa.height};
+}
+
+POINT centred(const RECT& on, int w, int h)
+{
+    return POINT{on.left + (on.right - on.left - w) / 2, on.top + (on.bottom - on.top - h) / 2};
+}
+
+// Where a top-level dialog goes: centred when asked (or when a template at (0, 0) has no owner
+// to be placed against), else at its template position, then kept inside the work area.
+POINT place_top_level(const DialogTemplate& t, HWND owner, int x, int y, int w, int h)
+{
+    RECT wa = work_area();
+    bool asked = t.style & (DS_CENTER | DS_CENTERMOUSE);
+    bool unplaced = t.x == 0 && t.y == 0 && !(t.style & DS_ABSALIGN) && !owner;
+    POINT p{x, y};
+    if (asked && owner) {
+        RECT r{};
+        GetWindowRect(owner, &r);
+        p = centred(r, w, h);
+    } else if (asked || unplaced) {
+        p = centred(wa, w, h);
+    } else if (!(t.style & DS_ABSALIGN) && owner) {
+        POINT origin{0, 0};
+        ClientToScreen(owner, &origin);
+        p.x += origin.x;
+        p.y += origin.y;
+    }
+    if (p.x + w > wa.right)
+        p.x = wa.right - w;
+    if (p.y + h > wa.bottom)
+        p.y = wa.bottom - h;
+    if (p.x < wa.left)
+        p.x = wa.left;
+    if (p.y < wa.top)
+        p.y = wa.top;
+    return p;
+}
+
+std::string item_class(const ItemTemplate& item, LPCSTR& atom)
+{
+    atom = nullptr;
+    if (item.window_class.kind == NameOrOrdinal::Kind::Name)
+        return item.window_class.name;
+    if (item.window_class.kind == NameOrOrdinal::Kind::Ordinal) {
+        if (const char* name = predefined_class_name(item.window_class.ordinal))
+            return name;
+        atom = MAKEINTRESOURCE(item.window_class.ordinal);
+    }
+    return {};
+}
+
+bool is_button_of_type(const std::string& cls, DWORD style, DWORD type)
+{
+    return cls == "Button" && (style & BS_TYPEMASK) == type;
+}
+
+}  // namespace
+
+HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param)
+{
+    HFONT font = nullptr;
+    bool owns_font = false;
+    if (t.has_font && t.point_size != 0x7FFF) {
+        font = create_template_font(t.point_size, t.weight, t.italic, t.charset, t.face);
+        owns_font = font != nullptr;
+    }
+    if (!font && t.has_font)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    int bx = 0, by = 0;
+    measure_base_units(font, bx, by);
+    auto px = [&](int v) { return mul_div(v, bx, 4); };
+    auto py = [&](int v) { return mul_div(v, by, 8); };
+
+    bool child = t.style & WS_CHILD;
+    if (owner && !child)
+        owner = GetAncestor(owner, GA_ROOT) ? GetAncestor(owner, GA_ROOT) : owner;
+    int w = px(t.cx), h = py(t.cy);
+    POINT pos{px(t.x), py(t.y)};
+    if (!child)
+        pos = place_top_level(t, owner, pos.x, pos.y, w, h);
+
+    LPCSTR class_name = WC_DIALOG;
+    if (t.window_class.kind == NameOrOrdinal::Kind::Name)
+        class_name = t.window_class.name.c_str();
+    else if (t.window_class.kind == NameOrOrdinal::Kind::Ordinal)
+        class_name = MAKEINTRESOURCE(t.window_class.ordinal);
+    DWORD ex_style = t.ex_style;
+    if (t.style & DS_MODALFRAME)
+        ex_style |= WS_EX_DLGMODALFRAME;
+    if (t.style & DS_CONTROL)
+        ex_style |= WS_EX_CONTROLPARENT;
+
+    HWND dlg = CreateWindowExA(ex_style, class_name, t.caption.c_str(), t.style & ~WS_VISIBLE, pos.x, pos.y, w, h,
+                               owner, nullptr, instance, nullptr);
+    if (!dlg) {
+        if (owns_font)
+            DeleteObject(font);
+        return nullptr;
+    }
+    DialogState* st = dialog_state(dlg);
+    st->font = font;
+    st->owns_font = owns_font;
+    st->base_x = bx;
+    st->base_y = by;
+    set_dwl(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+    if (font)
+        SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    bool have_default = false;
+    for (const ItemTemplate& item : t.items) {
+        LPCSTR atom = nullptr;
+        std::string cls = item_class(item, atom);
+        std::string title = item.title.kind == NameOrOrdinal::Kind::Name ? item.title.name : std::string();
+        // IDs are 16 bits in a classic template and 32 in an extended one; -1 stays -1.
+        auto id = static_cast<INT_PTR>(static_cast<int>(item.id));
+        HWND ctl = CreateWindowExA(item.ex_style | WS_EX_NOPARENTNOTIFY, atom ? atom : cls.c_str(), title.c_str(),
+                                   item.style, px(item.x), py(item.y), px(item.cx), py(item.cy), dlg,
+                                   reinterpret_cast<HMENU>(id), instance,
+                                   item.creation_data.empty() ? nullptr
+                                                              : const_cast<BYTE*>(item.creation_data.data()));
+        if (!IsWindow(dlg))
+            return nullptr;
+        if (!ctl) {
+            if (t.style & DS_NOFAILCREATE)
+                continue;
+            DestroyWindow(dlg);
+            return nullptr;
+        }
+        if (font)
+            SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (item.title.kind == NameOrOrdinal::Kind::Ordinal && cls == "Static" &&
+            (item.style & SS_TYPEMASK) == SS_ICON)
+            SendMessageA(ctl, STM_SETICON,
+                         reinterpret_cast<WPARAM>(LoadIconA(instance, MAKEINTRESOURCE(item.title.ordinal))), 0);
+        if (!have_default && is_button_of_type(cls, item.style, BS_DEFPUSHBUTTON)) {
+            have_default = true;
+            st->def_id = static_cast<WORD>(item.id);
+        }
+    }
+
+    HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    LRESULT wants_focus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+    st = dialog_state_if_any(dlg);
+    if (!st)
+        return nullptr;
+    if (wants_focus) {
+        first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+        focus_control(dlg, first);
+    } else {
+        HWND focus = GetFocus();
+        if (focus && IsChild(dlg, focus))
+            st->saved_focus = focus;
+    }
+    if ((t.style & WS_VISIBLE) && !st->ended && !has_style(dlg, WS_VISIBLE))
+        ShowWindow(dlg, SW_SHOWNORMAL);
+    return IsWindow(dlg) ? dlg : nullptr;
+}
+
+}  // namespace win32::dlg

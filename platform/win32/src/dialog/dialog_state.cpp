@@ -1,0 +1,85 @@
+#include "dialog/dialog_state.h"
+
+#include <cstring>
+
+namespace win32::dlg {
+
+DialogState::~DialogState()
+{
+    if (owns_font && font)
+        DeleteObject(font);
+}
+
+DialogState* dialog_state_if_any(HWND dialog)
+{
+    Wnd* w = wnd_from_handle(dialog);
+    return w ? static_cast<DialogState*>(w->dialog.get()) : nullptr;
+}
+
+DialogState* dialog_state(HWND dialog)
+{
+    Wnd* w = wnd_from_handle(dialog);
+    if (!w)
+        return nullptr;
+    if (!w->dialog)
+        w->dialog = std::make_unique<DialogState>();
+    return static_cast<DialogState*>(w->dialog.get());
+}
+
+LONG_PTR get_dwl(HWND dialog, int offset)
+{
+    Wnd* w = wnd_from_handle(dialog);
+    LONG_PTR value = 0;
+    if (w && offset >= 0 && static_cast<std::size_t>(offset) + sizeof value <= w->extra.size())
+        std::memcpy(&value, w->extra.data() + offset, sizeof value);
+    return value;
+}
+
+void set_dwl(HWND dialog, int offset, LONG_PTR value)
+{
+    Wnd* w = wnd_from_handle(dialog);
+    if (!w || offset < 0)
+        return;
+    std::size_t end = static_cast<std::size_t>(offset) + sizeof value;
+    if (w->extra.size() < end)
+        w->extra.resize(end);
+    std::memcpy(w->extra.data() + offset, &value, sizeof value);
+}
+
+std::vector<HWND> child_handles(HWND parent)
+{
+    std::vector<HWND> out;
+    if (Wnd* w = wnd_from_handle(parent)) {
+        out.reserve(w->children.size());
+        for (Wnd* c : w->children)
+            if (!c->destroying)
+                out.push_back(c->handle);
+    }
+    return out;
+}
+
+bool has_style(HWND hwnd, DWORD bits)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    return w && (w->style & bits) == bits;
+}
+
+bool usable_control(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+}
+
+void focus_control(HWND dialog, HWND control)
+{
+    if (!control)
+        return;
+    LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_HASSETSEL)
+        SendMessageA(control, EM_SETSEL, 0, -1);
+    SetFocus(control);
+    if (auto* st = dialog_state_if_any(dialog))
+        st->saved_focus = control;
+}
+
+}  // namespace win32::dlg

@@ -1,0 +1,204 @@
+// DefDlgProc: the dialog class's window procedure and the defaults behind dialog procedures.
+#include "dialog/dialog_state.h"
+
+namespace win32::dlg {
+
+namespace {
+
+bool is_child_of(HWND dialog, HWND hwnd)
+{
+    return hwnd && IsChild(dialog, hwnd);
+}
+
+void save_focus(HWND dialog)
+{
+    HWND focus = GetFocus();
+    if (auto* st = dialog_state_if_any(dialog); st && is_child_of(dialog, focus))
+        st->saved_focus = focus;
+}
+
+void restore_focus(HWND dialog)
+{
+    auto* st = dialog_state_if_any(dialog);
+    if (!st)
+        return;
+    HWND target = st->saved_focus;
+    if (!is_child_of(dialog, target) || !usable_control(target))
+        target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (target) {
+        // Coming back to a field keeps its selection; only a first visit selects it all.
+        if (target == st->saved_focus)
+            SetFocus(target);
+        else
+            focus_control(dialog, target);
+    }
+}
+
+bool is_push_button(HWND hwnd)
+{
+    LRESULT code = SendMessageA(hwnd, WM_GETDLGCODE, 0, 0);
+    return code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+}
+
+void set_default_id(HWND dialog, WORD id)
+{
+    auto* st = dialog_state(dialog);
+    if (!st)
+        return;
+    if (HWND old = GetDlgItem(dialog, st->def_id); old && is_push_button(old))
+        SendMessageA(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    st->def_id = id;
+    if (HWND now = GetDlgItem(dialog, id); now && is_push_button(now))
+        SendMessageA(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+void next_control(HWND dialog, WPARAM wParam, LPARAM lParam)
+{
+    HWND target = nullptr;
+    if (LOWORD(lParam)) {
+        target = reinterpret_cast<HWND>(wParam);
+    } else {
+        HWND focus = GetFocus();
+        if (!is_child_of(dialog, focus))
+            focus = nullptr;
+        target = GetNextDlgTabItem(dialog, focus, wParam != 0);
+    }
+    if (is_child_of(dialog, target))
+        focus_control(dialog, target);
+}
+
+LRESULT control_colour(HDC dc, int background)
+{
+    SetBkColor(dc, GetSysColor(background));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
+}
+
+LRESULT default_processing(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        auto brush = reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam,
+                                                           reinterpret_cast<LPARAM>(dialog)));
+        if (!brush)
+            brush = GetSysColorBrush(COLOR_BTNFACE);
+        RECT rc{};
+        GetClientRect(dialog, &rc);
+        FillRect(dc, &rc, brush);
+        return 1;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+        return control_colour(reinterpret_cast<HDC>(wParam), COLOR_BTNFACE);
+    case WM_CTLCOLOREDIT:
+        return control_colour(reinterpret_cast<HDC>(wParam), COLOR_WINDOW);
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            save_focus(dialog);
+        else
+            restore_focus(dialog);
+        return 0;
+    case WM_SETFOCUS:
+        restore_focus(dialog);
+        return 0;
+    case WM_SHOWWINDOW:
+        if (!wParam)
+            save_focus(dialog);
+        return DefWindowProcA(dialog, msg, wParam, lParam);
+    case WM_CLOSE: {
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (cancel && !IsWindowEnabled(cancel)) {
+            MessageBeep(0);
+            return 0;
+        }
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            SendMessageA(dialog, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        return DefWindowProcA(dialog, msg, wParam, lParam);
+    case WM_NEXTDLGCTL:
+        next_control(dialog, wParam, lParam);
+        return 0;
+    case DM_GETDEFID: {
+        auto* st = dialog_state(dialog);
+        if (!st || st->ended)
+            return 0;
+        return MAKELONG(st->def_id, DC_HASDEFID);
+    }
+    case DM_SETDEFID:
+        set_default_id(dialog, static_cast<WORD>(wParam));
+        return TRUE;
+    case DM_REPOSITION: {
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        display::Rect wa = backend().work_area();
+        int w = r.right - r.left, h = r.bottom - r.top;
+        int x = r.left, y = r.top;
+        if (x + w > wa.x + wa.width)
+            x = wa.x + wa.width - w;
+        if (y + h > wa.y + wa.height)
+            y = wa.y + wa.height - h;
+        if (x < wa.x)
+            x = wa.x;
+        if (y < wa.y)
+            y = wa.y;
+        SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return 0;
+    case WM_GETFONT: {
+        auto* st = dialog_state_if_any(dialog);
+        return st ? reinterpret_cast<LRESULT>(st->font) : 0;
+    }
+    case WM_SETFONT:
+    case WM_INITDIALOG:
+    case WM_COMMAND:
+        return 0;
+    default:
+        return DefWindowProcA(dialog, msg, wParam, lParam);
+    }
+}
+
+// Messages whose result is the dialog procedure's own return value, not DWLP_MSGRESULT.
+bool returns_directly(UINT msg)
+{
+    switch (msg) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+}  // namespace win32::dlg
+
+LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    using namespace win32::dlg;
+    if (!win32::wnd_from_handle(dialog))
+        return 0;
+    set_dwl(dialog, DWLP_MSGRESULT, 0);
+    auto proc = reinterpret_cast<DLGPROC>(get_dwl(dialog, DWLP_DLGPROC));
+    INT_PTR handled = proc ? proc(dialog, msg, wParam, lParam) : 0;
+    if (!win32::wnd_from_handle(dialog))
+        return handled;
+    if (handled)
+        return returns_directly(msg) ? handled : get_dwl(dialog, DWLP_MSGRESULT);
+    return default_processing(dialog, msg, wParam, lParam);
+}

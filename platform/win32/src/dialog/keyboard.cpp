@@ -1,0 +1,172 @@
+// The dialog keyboard interface: IsDialogMessage and the tab and group orders.
+#include "dialog/dialog_state.h"
+
+namespace win32::dlg {
+
+namespace {
+
+bool shift_down()
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+LRESULT dlg_code(HWND hwnd, const MSG* msg)
+{
+    return SendMessageA(hwnd, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg));
+}
+
+bool is_static(HWND hwnd)
+{
+    return dlg_code(hwnd, nullptr) & DLGC_STATIC;
+}
+
+void press_default(HWND dialog, HWND focus, LRESULT focus_code)
+{
+    if (focus && focus != dialog && (focus_code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+        if (IsWindowEnabled(focus))
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(focus));
+        return;
+    }
+    LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : static_cast<WORD>(IDOK);
+    HWND button = GetDlgItem(dialog, id);
+    if (button && !IsWindowEnabled(button)) {
+        MessageBeep(0);
+        return;
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+void arrow(HWND dialog, HWND focus, bool previous)
+{
+    if (!focus || focus == dialog)
+        return;
+    HWND next = focus;
+    // Labels and group boxes belong to groups but never take the focus.
+    for (;;) {
+        next = GetNextDlgGroupItem(dialog, next, previous);
+        if (!next || next == focus || !is_static(next))
+            break;
+    }
+    if (!next || next == focus)
+        return;
+    LRESULT code = dlg_code(next, nullptr);
+    focus_control(dialog, next);
+    if (code & DLGC_RADIOBUTTON)
+        SendMessageA(next, BM_CLICK, 0, 0);
+}
+
+}  // namespace
+
+}  // namespace win32::dlg
+
+using namespace win32::dlg;
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
+{
+    if (!msg || !dialog || !IsWindow(dialog))
+        return FALSE;
+    if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))
+        return FALSE;
+
+    if (msg->message == WM_KEYDOWN) {
+        LRESULT code = dlg_code(msg->hwnd, msg);
+        if (!(code & DLGC_WANTMESSAGE)) {
+            switch (msg->wParam) {
+            case VK_TAB:
+                if (code & DLGC_WANTTAB)
+                    break;
+                SendMessageA(dialog, WM_NEXTDLGCTL, shift_down() ? 1 : 0, 0);
+                return TRUE;
+            case VK_LEFT:
+            case VK_UP:
+            case VK_RIGHT:
+            case VK_DOWN:
+                if (code & DLGC_WANTARROWS)
+                    break;
+                arrow(dialog, msg->hwnd, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+                return TRUE;
+            case VK_ESCAPE:
+            case VK_CANCEL:
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                return TRUE;
+            case VK_RETURN:
+                press_default(dialog, msg->hwnd, code);
+                return TRUE;
+            default:
+                break;
+            }
+        }
+    } else if (msg->message == WM_CHAR) {
+        LRESULT code = dlg_code(msg->hwnd, msg);
+        // A tab or line break that the keyboard interface acted on must not reach the control.
+        if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE))) {
+            if (msg->wParam == '\t' && !(code & DLGC_WANTTAB))
+                return TRUE;
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+    return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
+{
+    std::vector<HWND> kids = child_handles(dialog);
+    const int n = static_cast<int>(kids.size());
+    if (n == 0)
+        return nullptr;
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (kids[i] == control)
+            at = i;
+    for (int k = 1; k <= n; ++k) {
+        int i = at < 0 ? (previous ? n - k : k - 1) : ((at + (previous ? -k : k)) % n + n) % n;
+        HWND c = kids[i];
+        if (has_style(c, WS_TABSTOP) && usable_control(c) && !is_static(c))
+            return c;
+    }
+    return control;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
+{
+    std::vector<HWND> kids = child_handles(dialog);
+    const int n = static_cast<int>(kids.size());
+    if (n == 0)
+        return nullptr;
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        if (kids[i] == control)
+            at = i;
+    int first = at;
+    while (first > 0 && !has_style(kids[first], WS_GROUP))
+        --first;
+    int end = at + 1;
+    while (end < n && !has_style(kids[end], WS_GROUP))
+        ++end;
+    const int size = end - first;
+    for (int k = 1; k < size; ++k) {
+        int i = first + ((at - first + (previous ? -k : k)) % size + size) % size;
+        if (usable_control(kids[i]))
+            return kids[i];
+    }
+    return control;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (!button)
+        return FALSE;
+    SendMessageA(button, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : 0;
+}
