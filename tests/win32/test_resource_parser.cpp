@@ -182,8 +182,7 @@ namespace {
 // section-name table.
 Bytes make_elf(const Bytes& payload, const std::string& name = "qrsrc")
 {
-    Bytes f;
-    f.insert(f.end(), {0x7f, 'E', 'L', 'F', 2, 1, 1, 0});
+    Bytes f = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
     f.resize(16, 0);
     put16(f, 1);     // ET_REL
     put16(f, 62);    // x86-64

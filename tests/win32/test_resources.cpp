@@ -254,3 +254,126 @@ TEST(Process, CommandLineStartsWithTheProgramAsStarted)
     EXPECT_EQ(line.substr(0, argv0.size() + (needs_quotes ? 2 : 0)), needs_quotes ? '"' + argv0 + '"' : argv0);
     EXPECT_EQ(GetCommandLineA(), GetCommandLineA()) << "one string for the whole run";
 }
+
+// ---- Icons from the fixture -------------------------------------------------------------
+
+#include "../../platform/win32/src/resource/icon.h"
+#include "driver.h"
+
+TEST(ResourceIcons, LoadIconPicksTheLargeIconSizeWithTheMostColours)
+{
+    // The fixture's group: 16x16 black (24 bpp), 32x32 grey (4 bpp), 32x32 quadrants (24 bpp)
+    // red, green / blue, white with the top-left 4x4 pixels transparent.
+    qtest::Driver d;
+    struct Case {
+        int dpi;
+        int size;
+        std::vector<std::pair<double, std::uint32_t>> probes;  // (x = y fraction, colour)
+    };
+    const std::uint32_t red = 0xFFFF0000, white = 0xFFFFFFFF, clear = 0;
+    const std::vector<Case> cases = {
+        {96, 32, {{0.0, clear}, {0.1, clear}, {0.25, red}, {0.75, white}}},
+        {144, 48, {{0.0, clear}, {0.25, red}, {0.75, white}}},  // scaled up from 32x32
+        {48, 16, {{0.0, 0xFF000000}, {0.75, 0xFF000000}}},      // the exact 16x16 one
+    };
+    for (const auto& c : cases) {
+        d.display().set_dpi(c.dpi);
+        HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(128));
+        const win32::IconImage* image = win32::icon_image(icon);
+        ASSERT_NE(image, nullptr) << c.dpi << " dpi";
+        ASSERT_EQ(image->width, c.size);
+        ASSERT_EQ(image->height, c.size);
+        for (auto [at, colour] : c.probes) {
+            const int p = static_cast<int>(at * c.size);
+            EXPECT_EQ(image->argb[static_cast<std::size_t>(p * c.size + p)], colour) << c.dpi << " dpi at " << p;
+        }
+        const int q = c.size * 3 / 4, e = c.size / 4;
+        if (c.size == 32) {
+            EXPECT_EQ(image->argb[static_cast<std::size_t>(e * 32 + q)], 0xFF00FF00u) << "top right";
+            EXPECT_EQ(image->argb[static_cast<std::size_t>(q * 32 + e)], 0xFF0000FFu) << "bottom left";
+        }
+        EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(128)), icon) << "one shared handle";
+        EXPECT_TRUE(DestroyIcon(icon));
+        EXPECT_EQ(win32::icon_image(icon), image) << "a loaded icon is never freed";
+    }
+    SetLastError(0);
+    EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(129)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+// ---- The resource tool on this program ---------------------------------------------------
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun rescat(const std::string& args)
+{
+    const std::string command = std::string(QUORVEL_BINARY_DIR "/tools/rescat ") + args + " 2>/dev/null";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        run.out.append(chunk, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string self_path()
+{
+    char path[4096];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n);
+}
+
+}  // namespace
+
+TEST(ResourceTool, ListsTheFixtureOneLinePerResource)
+{
+    const ToolRun list = rescat("list " + self_path());
+    ASSERT_EQ(list.status, 0) << "is tools/rescat built?";
+    const std::vector<std::string> lines = {
+        "10 RCDATA\t\"GREETING\"\t0x0000\t7\n",
+        "10 RCDATA\t\"GREETING\"\t0x0407\t6\n",
+        "10 RCDATA\t300\t0x0409\t9\n",
+        "14 GROUP_ICON\t128\t0x0409\t48\n",
+        "6 STRING\t2\t0x0409\t",
+    };
+    for (const auto& line : lines)
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << "in:\n" << list.out;
+}
+
+TEST(ResourceTool, DumpsBytesExactlyAndReportsWhatIsMissing)
+{
+    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCE(128), RT_GROUP_ICON);
+    ASSERT_NE(res, nullptr);
+    const ToolRun dump = rescat("dump " + self_path() + " GROUP_ICON 128 0x409");
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out, data_of(nullptr, res));
+    EXPECT_EQ(rescat("dump " + self_path() + " 10 greeting 1031").out, "german");
+    struct Case {
+        std::string args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"dump " + self_path() + " 10 999", 1},
+        {"dump " + self_path() + " 14 128 0x407", 1},
+        {"dump " + self_path() + " 10 300 notalanguage", 2},
+        {"list " + std::string(QUORVEL_SOURCE_DIR "/tests/win32/test_resources.rc"), 2},
+        {"list /no/such/file", 2},
+        {"frobnicate " + self_path(), 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rescat(c.args).status, c.status) << c.args;
+}

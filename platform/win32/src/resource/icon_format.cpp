@@ -53,10 +53,10 @@ bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& ou
         error = why;
         return false;
     };
+    if (data && size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0)
+        return fail("PNG icon images are not supported");
     if (!data || size < 40)
         return fail("icon image shorter than a bitmap header");
-    if (std::memcmp(data, "\x89PNG", 4) == 0)
-        return fail("PNG icon images are not supported");
     const std::uint32_t header = u32(data);
     const std::int32_t width = s32(data + 4);
     const std::int32_t double_height = s32(data + 8);
