@@ -1,0 +1,150 @@
+// Message maps: one static table per class, chained to the base class's table.
+//
+// Each entry holds a thunk instantiated for the exact handler, so a handler is always called
+// through its own type. A registered-message entry holds the address of the variable with the
+// number, and is compared with the variable's value at dispatch time, only for messages of
+// 0xC000 and above.
+#pragma once
+
+#include "win32/windows.h"
+
+class CCmdTarget;
+
+#define afx_msg
+
+// WM_COMMAND notification code of a menu item, accelerator or command sent by code.
+#define CN_COMMAND 0
+#define CN_UPDATE_COMMAND_UI (-1)
+
+namespace afx_detail {
+
+using Thunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
+struct MapCache;
+
+template <class T, auto F>
+LRESULT thunk_v_v(CCmdTarget* t, WPARAM, LPARAM)
+{
+    (static_cast<T*>(t)->*F)();
+    return 0;
+}
+template <class T, auto F>
+LRESULT thunk_l_wl(CCmdTarget* t, WPARAM w, LPARAM l)
+{
+    return (static_cast<T*>(t)->*F)(w, l);
+}
+template <class T, auto F>
+LRESULT thunk_h_v(CCmdTarget* t, WPARAM, LPARAM)
+{
+    return reinterpret_cast<LRESULT>((static_cast<T*>(t)->*F)());
+}
+template <class T, auto F>
+LRESULT thunk_v_ul(CCmdTarget* t, WPARAM w, LPARAM l)
+{
+    (static_cast<T*>(t)->*F)(static_cast<UINT>(w), l);
+    return 0;
+}
+template <class T, auto F>
+LRESULT thunk_v_ptr(CCmdTarget* t, WPARAM w, LPARAM)
+{
+    (static_cast<T*>(t)->*F)(static_cast<UINT_PTR>(w));
+    return 0;
+}
+template <class T, auto F>
+LRESULT thunk_v_uii(CCmdTarget* t, WPARAM w, LPARAM l)
+{
+    (static_cast<T*>(t)->*F)(static_cast<UINT>(w), GET_X_LPARAM(l), GET_Y_LPARAM(l));
+    return 0;
+}
+
+}  // namespace afx_detail
+
+struct AFX_MSGMAP_ENTRY {
+    UINT nMessage;              // the message; WM_COMMAND for command entries
+    UINT nCode;                 // notification code (command entries)
+    UINT nID;                   // first and last control or command ID (command entries)
+    UINT nLastID;
+    const UINT* pnRegistered;   // registered-message entries: the variable holding the number
+    afx_detail::Thunk pfn;      // null ends the table
+};
+
+struct AFX_MSGMAP {
+    const AFX_MSGMAP* (*pfnGetBaseMap)();   // null for the root
+    const AFX_MSGMAP_ENTRY* lpEntries;
+    mutable afx_detail::MapCache* cache;    // filled on first lookup
+};
+
+// Looks up the handler for (message, code, id) in map and its bases: the first match of the
+// most derived table wins. Command entries match message WM_COMMAND with their code and an id in
+// their range; other entries match the message alone (code and id 0).
+const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
+
+#define DECLARE_MESSAGE_MAP()                            \
+protected:                                               \
+    static const AFX_MSGMAP* GetThisMessageMap();        \
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                   \
+    {                                                                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
+        using TheBaseClass = baseClass;                                               \
+        static const AFX_MSGMAP_ENTRY messageEntries[] = {
+
+#define END_MESSAGE_MAP()                                                                        \
+        { 0, 0, 0, 0, nullptr, nullptr } };                                                      \
+        static const AFX_MSGMAP messageMap = { &TheBaseClass::GetThisMessageMap, &messageEntries[0], \
+                                               nullptr };                                        \
+        return &messageMap;                                                                      \
+    }
+
+// Commands and control notifications: void handler().
+#define ON_COMMAND(id, memberFxn) \
+    { WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), nullptr, \
+      &afx_detail::thunk_v_v<ThisClass, &ThisClass::memberFxn> },
+#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
+    { WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr, \
+      &afx_detail::thunk_v_v<ThisClass, &ThisClass::memberFxn> },
+#define ON_CONTROL(code, id, memberFxn) \
+    { WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), nullptr, \
+      &afx_detail::thunk_v_v<ThisClass, &ThisClass::memberFxn> },
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+
+// Any message: LRESULT handler(WPARAM, LPARAM).
+#define ON_MESSAGE(message, memberFxn) \
+    { static_cast<UINT>(message), 0, 0, 0, nullptr, &afx_detail::thunk_l_wl<ThisClass, &ThisClass::memberFxn> },
+// A message whose number is in a UINT variable, matched against its current value.
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn) \
+    { 0xC000, 0, 0, 0, &(nMessageVariable), &afx_detail::thunk_l_wl<ThisClass, &ThisClass::memberFxn> },
+
+// Window messages with their cracked handler forms.
+#define ON_WM_PAINT() { WM_PAINT, 0, 0, 0, nullptr, &afx_detail::thunk_v_v<ThisClass, &ThisClass::OnPaint> },
+#define ON_WM_QUERYDRAGICON() \
+    { WM_QUERYDRAGICON, 0, 0, 0, nullptr, &afx_detail::thunk_h_v<ThisClass, &ThisClass::OnQueryDragIcon> },
+#define ON_WM_DESTROY() { WM_DESTROY, 0, 0, 0, nullptr, &afx_detail::thunk_v_v<ThisClass, &ThisClass::OnDestroy> },
+#define ON_WM_CLOSE() { WM_CLOSE, 0, 0, 0, nullptr, &afx_detail::thunk_v_v<ThisClass, &ThisClass::OnClose> },
+#define ON_WM_SYSCOMMAND() \
+    { WM_SYSCOMMAND, 0, 0, 0, nullptr, &afx_detail::thunk_v_ul<ThisClass, &ThisClass::OnSysCommand> },
+#define ON_WM_TIMER() { WM_TIMER, 0, 0, 0, nullptr, &afx_detail::thunk_v_ptr<ThisClass, &ThisClass::OnTimer> },
+#define ON_WM_SIZE() { WM_SIZE, 0, 0, 0, nullptr, &afx_detail::thunk_v_uii<ThisClass, &ThisClass::OnSize> },
+
+// CCmdTarget: the root of every class with a message map.
+class CCmdTarget {
+public:
+    CCmdTarget() = default;
+    virtual ~CCmdTarget() = default;
+    CCmdTarget(const CCmdTarget&) = delete;
+    CCmdTarget& operator=(const CCmdTarget&) = delete;
+
+    // Routes a command (WM_COMMAND id and code) to this object's map; TRUE when handled.
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo);
+
+protected:
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
+};

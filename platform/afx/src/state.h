@@ -1,0 +1,45 @@
+// Process-wide state of the framework. Internal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "afx/afxapp.h"
+#include "afx/afxtesting.h"
+
+namespace afx_detail {
+
+struct State {
+    CWinApp* app = nullptr;
+    int apps_constructed = 0;      // alive at once; more than one is a fatal start-up error
+    HINSTANCE instance = nullptr;
+    HINSTANCE resources = nullptr;
+
+    // Control notifications to this dialog are dropped (during its data exchange).
+    HWND lockout_notify = nullptr;
+    // The message being dispatched by AfxCallWndProc, for CWnd::Default().
+    MSG current{};
+    int dispatch_depth = 0;
+
+    bool in_run = false;
+    std::string main_window_failure;   // why the main dialog could not be created
+
+    HHOOK filter_hook = nullptr;
+    int modal_depth = 0;
+
+    std::vector<afx::testing::HelpRequest> help_requests;
+    std::vector<afx::testing::MessageBoxRecord> message_boxes;
+};
+
+State& state();
+
+// The message filter hook is in place while a framework modal loop runs.
+void acquire_message_filter();
+void release_message_filter();
+
+inline HWND safe_hwnd(const CWnd* w)
+{
+    return w ? w->m_hWnd : nullptr;
+}
+
+}  // namespace afx_detail

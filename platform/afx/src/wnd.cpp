@@ -1,0 +1,411 @@
+// CWnd: the handle maps, subclassing, and the window-bound operations.
+#include "afx/afxwnd.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "afx/afxapp.h"
+#include "afx/afxdialog.h"
+#include "afx/afxexcept.h"
+#include "state.h"
+
+namespace {
+
+std::unordered_map<HWND, CWnd*>& permanent_map()
+{
+    static auto* map = new std::unordered_map<HWND, CWnd*>;
+    return *map;
+}
+
+std::unordered_map<HWND, CWnd*>& temporary_map()
+{
+    static auto* map = new std::unordered_map<HWND, CWnd*>;
+    return *map;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWnd::~CWnd()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+    if (m_bTemporary) {
+        m_hWnd = nullptr;
+        return;
+    }
+    if (m_hWnd && permanent_map().count(m_hWnd) && permanent_map()[m_hWnd] == this) {
+        // The window outlives its object: it goes with it, but no longer through this object.
+        HWND hwnd = m_hWnd;
+        UnsubclassWindow();
+        remove_from_maps();
+        m_hWnd = nullptr;
+        if (::IsWindow(hwnd))
+            ::DestroyWindow(hwnd);
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    auto& map = permanent_map();
+    auto it = map.find(hwnd);
+    return it == map.end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    if (CWnd* w = FromHandlePermanent(hwnd))
+        return w;
+    auto& temps = temporary_map();
+    auto it = temps.find(hwnd);
+    if (it != temps.end())
+        return it->second;
+    CWnd* w = new CWnd;
+    w->m_hWnd = hwnd;
+    w->m_bTemporary = true;
+    temps.emplace(hwnd, w);
+    return w;
+}
+
+void CWnd::DeleteTempMap()
+{
+    auto& temps = temporary_map();
+    for (auto it = temps.begin(); it != temps.end();) {
+        CWnd* w = it->second;
+        if (w->m_nDispatchDepth > 0) {
+            ++it;
+            continue;
+        }
+        it = temps.erase(it);
+        w->m_hWnd = nullptr;
+        delete w;
+    }
+}
+
+void CWnd::remove_from_maps()
+{
+    auto& map = permanent_map();
+    auto it = map.find(m_hWnd);
+    if (it != map.end() && it->second == this)
+        map.erase(it);
+}
+
+BOOL CWnd::Attach(HWND hwnd)
+{
+    if (!hwnd || m_hWnd || FromHandlePermanent(hwnd))
+        return FALSE;
+    m_hWnd = hwnd;
+    permanent_map()[hwnd] = this;
+    // A temporary object for the same handle is no longer the one to find.
+    temporary_map().erase(hwnd);
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND hwnd = m_hWnd;
+    if (hwnd)
+        remove_from_maps();
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!::IsWindow(hwnd) || !Attach(hwnd))
+        return FALSE;
+    WNDPROC previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+    if (previous != &CWnd::AfxWndProc) {
+        m_pfnSuper = previous;
+        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::AfxWndProc));
+    }
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    HWND control = ::GetDlgItem(afx_detail::safe_hwnd(parent), static_cast<int>(id));
+    return control ? SubclassWindow(control) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    if (m_hWnd && m_pfnSuper && ::IsWindow(m_hWnd)) {
+        if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == &CWnd::AfxWndProc)
+            ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    }
+    m_pfnSuper = nullptr;
+    return Detach();
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendDlgItemMessageA(m_hWnd, id, message, wParam, lParam);
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    return ::EnableWindow(m_hWnd, enable);
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return ::IsWindowEnabled(m_hWnd);
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return ::IsWindowVisible(m_hWnd);
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return ::IsIconic(m_hWnd);
+}
+
+BOOL CWnd::ShowWindow(int cmd)
+{
+    return ::ShowWindow(m_hWnd, cmd);
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const
+{
+    return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_GETICON, bigIcon ? ICON_BIG : ICON_SMALL, 0));
+}
+
+void CWnd::GetClientRect(LPRECT rect) const
+{
+    ::GetClientRect(m_hWnd, rect);
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const
+{
+    ::GetWindowRect(m_hWnd, rect);
+}
+
+void CWnd::SetWindowText(LPCTSTR text)
+{
+    ::SetWindowTextA(m_hWnd, text);
+}
+
+int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const
+{
+    return ::GetWindowTextA(m_hWnd, buffer, maxCount);
+}
+
+void CWnd::GetWindowText(CString& text) const
+{
+    int length = ::GetWindowTextLengthA(m_hWnd);
+    char* buffer = text.GetBufferSetLength(length + 1);
+    int got = ::GetWindowTextA(m_hWnd, buffer, length + 1);
+    text.ReleaseBuffer(got > 0 ? got : 0);
+}
+
+int CWnd::GetWindowTextLength() const
+{
+    return ::GetWindowTextLengthA(m_hWnd);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    return FromHandle(::GetDlgItem(m_hWnd, id));
+}
+
+int CWnd::GetDlgCtrlID() const
+{
+    return ::GetDlgCtrlID(m_hWnd);
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return FromHandle(::GetParent(m_hWnd));
+}
+
+CWnd* CWnd::SetFocus()
+{
+    return FromHandle(::SetFocus(m_hWnd));
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return FromHandle(::GetFocus());
+}
+
+void CWnd::Invalidate(BOOL erase)
+{
+    ::InvalidateRect(m_hWnd, nullptr, erase);
+}
+
+void CWnd::UpdateWindow()
+{
+    ::UpdateWindow(m_hWnd);
+}
+
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type)
+{
+    return ::MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+}
+
+DWORD CWnd::GetStyle() const
+{
+    return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE));
+}
+
+// ---- Dispatch -------------------------------------------------------------------------------
+
+LRESULT CWnd::Default()
+{
+    const MSG& m = afx_detail::state().current;
+    return DefWindowProc(m.message, m.wParam, m.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper)
+        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        *result = 1;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(GetMessageMap(), message, 0, 0);
+    if (!entry)
+        return FALSE;
+    *result = entry->pfn(this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    HWND control = reinterpret_cast<HWND>(lParam);
+    if (!control) {
+        code = CN_COMMAND;
+    } else if (m_hWnd && afx_detail::state().lockout_notify == m_hWnd) {
+        return TRUE;  // a notification during this window's data exchange: dropped
+    }
+    return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*)
+{
+}
+
+void CWnd::PostNcDestroy()
+{
+}
+
+void CWnd::OnNcDestroy()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) {
+        if (afx_detail::state().in_run)
+            ::PostQuitMessage(0);
+        app->m_pMainWnd = nullptr;
+    }
+    m_pfnSuper = nullptr;
+    Detach();
+    PostNcDestroy();
+}
+
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* w = FromHandlePermanent(hwnd);
+    if (!w)
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    return AfxCallWndProc(w, hwnd, message, wParam, lParam);
+}
+
+namespace {
+
+// A handler's framework exception: reported, and the message counts as handled.
+void report_handler_exception(CException* e)
+{
+    if (dynamic_cast<CUserException*>(e))
+        return;  // the user has been told already
+    if (dynamic_cast<CMemoryException*>(e)) {
+        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        return;
+    }
+    e->ReportError(MB_ICONEXCLAMATION, AFX_IDP_INTERNAL_FAILURE);
+}
+
+}  // namespace
+
+LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    afx_detail::State& s = afx_detail::state();
+    MSG saved = s.current;
+    s.current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
+    ++s.dispatch_depth;
+    ++wnd->m_nDispatchDepth;
+    LRESULT result = 0;
+    try {
+        result = wnd->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+        report_handler_exception(e);
+        e->Delete();
+        result = 0;
+        if (message == WM_PAINT)
+            ::ValidateRect(hwnd, nullptr);  // or it would be asked to paint again at once
+    }
+    --wnd->m_nDispatchDepth;
+    --s.dispatch_depth;
+    s.current = saved;
+    if (message == WM_NCDESTROY && wnd->m_hWnd == hwnd)
+        wnd->OnNcDestroy();
+    return result;
+}

@@ -1,0 +1,78 @@
+// Allocation failure in framework programs raises CMemoryException.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <afx/afxtesting.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+// Keeps an allocation observable, so that the compiler cannot drop a new/delete pair.
+void* volatile g_sink;
+
+template <class T>
+void use(T* p)
+{
+    g_sink = p;
+}
+
+// Runs allocate() with the next allocation failing; returns what was caught.
+template <class F>
+CException* failure_of(F allocate)
+{
+    afx::testing::fail_next_allocations(1);
+    try {
+        allocate();
+    } catch (CException* e) {
+        afx::testing::fail_next_allocations(0);
+        return e;
+    }
+    afx::testing::fail_next_allocations(0);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Memory, EveryThrowingFormRaisesCMemoryException)
+{
+    struct alignas(64) Aligned {
+        char bytes[64];
+    };
+    CException* caught[] = {
+        failure_of([] { int* p = new int(1); use(p); delete p; }),
+        failure_of([] { char* p = new char[16]; use(p); delete[] p; }),
+        failure_of([] { Aligned* p = new Aligned; use(p); delete p; }),
+        failure_of([] { CString* p = new CString("x"); use(p); delete p; }),
+        failure_of([] { auto p = std::make_unique<long[]>(8); use(p.get()); }),
+    };
+    for (CException* e : caught) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(dynamic_cast<CMemoryException*>(e), nullptr);
+        e->Delete();  // the static instance survives Delete
+    }
+    EXPECT_EQ(caught[0], caught[1]) << "one preallocated exception object";
+}
+
+TEST(Memory, NothrowFormsReturnNull)
+{
+    afx::testing::fail_next_allocations(2);
+    int* one = new (std::nothrow) int(3);
+    use(one);
+    char* many = new (std::nothrow) char[8];
+    use(many);
+    afx::testing::fail_next_allocations(0);
+    EXPECT_EQ(one, nullptr);
+    EXPECT_EQ(many, nullptr);
+}
+
+TEST(Memory, AllocationWorksAgainAfterTheInjectedFailures)
+{
+    CException* e = failure_of([] { int* p = new int; use(p); delete p; });
+    ASSERT_NE(e, nullptr);
+    e->Delete();
+    auto p = std::make_unique<int>(7);
+    use(p.get());
+    EXPECT_EQ(*p, 7);
+}

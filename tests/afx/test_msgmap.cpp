@@ -1,0 +1,189 @@
+// Message maps: lookup with base chaining, registered entries, command routing.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+
+#include <string>
+
+namespace {
+
+std::string g_trace;
+UINT g_registered = 0;
+
+#define WM_TEST_ONE (WM_USER + 1)
+#define WM_TEST_TWO (WM_USER + 2)
+
+class CBaseWnd : public CWnd {
+public:
+    afx_msg void OnPaint() { g_trace += "Base::OnPaint "; }
+    afx_msg LRESULT OnOne(WPARAM w, LPARAM) { g_trace += "Base::One "; return static_cast<LRESULT>(w) + 1; }
+    afx_msg LRESULT OnTwo(WPARAM, LPARAM l) { g_trace += "Base::Two "; return l * 2; }
+    afx_msg void OnTen() { g_trace += "Base::Ten "; }
+    afx_msg void OnTenChanged() { g_trace += "Base::TenChanged "; }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_TEST_ONE, OnOne)
+    ON_MESSAGE(WM_TEST_TWO, OnTwo)
+    ON_BN_CLICKED(10, OnTen)
+    ON_EN_CHANGE(10, OnTenChanged)
+END_MESSAGE_MAP()
+
+class CDerivedWnd : public CBaseWnd {
+protected:
+    afx_msg LRESULT OnOneHere(WPARAM, LPARAM) { g_trace += "Derived::One "; return 100; }
+    afx_msg void OnEleven() { g_trace += "Derived::Eleven "; }
+    afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { g_trace += "Derived::Registered "; return static_cast<LRESULT>(w); }
+    afx_msg HCURSOR OnQueryDragIcon() { g_trace += "Derived::DragIcon "; return reinterpret_cast<HCURSOR>(0x1234); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
+    ON_MESSAGE(WM_TEST_ONE, OnOneHere)
+    ON_BN_CLICKED(11, OnEleven)
+    ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
+    ON_WM_QUERYDRAGICON()
+END_MESSAGE_MAP()
+
+// Sends one message to w's map; returns the trace it left, "-" when nothing handled it.
+std::string dispatch(CWnd& w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, LRESULT* result = nullptr)
+{
+    g_trace.clear();
+    LRESULT r = 0;
+    BOOL handled = w.OnWndMsg(message, wParam, lParam, &r);
+    if (result)
+        *result = r;
+    if (!handled)
+        return "-";
+    return g_trace;
+}
+
+}  // namespace
+
+TEST(MessageMap, MostDerivedEntryWinsAndBasesAreSearched)
+{
+    CBaseWnd base;
+    CDerivedWnd derived;
+    HWND control = reinterpret_cast<HWND>(0x10);  // a notification needs a sender, not a window
+    struct Case {
+        CWnd* target;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* trace;
+    } cases[] = {
+        {&derived, WM_PAINT, 0, 0, "Base::OnPaint "},
+        {&derived, WM_TEST_ONE, 0, 0, "Derived::One "},
+        {&derived, WM_TEST_TWO, 0, 0, "Base::Two "},
+        {&derived, WM_COMMAND, MAKEWPARAM(10, BN_CLICKED), 0, "Base::Ten "},
+        {&derived, WM_COMMAND, MAKEWPARAM(10, EN_CHANGE), reinterpret_cast<LPARAM>(control), "Base::TenChanged "},
+        {&derived, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(control), "Derived::Eleven "},
+        {&derived, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0, "-"},
+        {&derived, WM_QUERYDRAGICON, 0, 0, "Derived::DragIcon "},
+        {&derived, WM_TIMER, 0, 0, "-"},
+        {&base, WM_TEST_ONE, 0, 0, "Base::One "},
+        {&base, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), 0, "-"},
+        {&base, WM_QUERYDRAGICON, 0, 0, "-"},
+    };
+    // Twice: the second round answers from the lookup cache.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases)
+            EXPECT_EQ(dispatch(*c.target, c.message, c.wParam, c.lParam), c.trace)
+                << "round " << round << ", message 0x" << std::hex << c.message << " wParam 0x" << c.wParam;
+    }
+}
+
+TEST(MessageMap, HandlerResultsBecomeTheMessageResult)
+{
+    CDerivedWnd derived;
+    CBaseWnd base;
+    LRESULT r = 0;
+    dispatch(derived, WM_TEST_ONE, 5, 0, &r);
+    EXPECT_EQ(r, 100);
+    dispatch(base, WM_TEST_ONE, 5, 0, &r);
+    EXPECT_EQ(r, 6);
+    dispatch(derived, WM_TEST_TWO, 0, 21, &r);
+    EXPECT_EQ(r, 42);
+    dispatch(derived, WM_QUERYDRAGICON, 0, 0, &r);
+    EXPECT_EQ(r, 0x1234);
+}
+
+TEST(MessageMap, RegisteredEntryMatchesTheVariablesCurrentValue)
+{
+    CDerivedWnd w;
+    g_registered = 0xC123;
+    EXPECT_EQ(dispatch(w, 0xC123, 7), "Derived::Registered ");
+    EXPECT_EQ(dispatch(w, 0xC124, 7), "-");
+    g_registered = 0xC124;  // a new value is seen at once, past any cache
+    EXPECT_EQ(dispatch(w, 0xC123, 7), "-");
+    LRESULT r = 0;
+    EXPECT_EQ(dispatch(w, 0xC124, 7, 0, &r), "Derived::Registered ");
+    EXPECT_EQ(r, 7);
+}
+
+TEST(MessageMap, RegisteredEntryWithNumberZeroOrBelowTheRangeMatchesNothing)
+{
+    CDerivedWnd w;
+    for (UINT value : {0u, static_cast<UINT>(WM_TEST_TWO), static_cast<UINT>(WM_PAINT)}) {
+        g_registered = value;
+        EXPECT_EQ(dispatch(w, WM_NULL), "-") << value;
+        EXPECT_EQ(dispatch(w, 0xC000), "-") << value;
+    }
+    g_registered = WM_TEST_TWO;
+    EXPECT_EQ(dispatch(w, WM_TEST_TWO), "Base::Two ") << "only the fixed entry answers a number below 0xC000";
+    g_registered = 0;
+}
+
+namespace {
+
+class CRoutingApp : public CWinApp {
+public:
+    afx_msg void OnAppCommand() { g_trace += "App::Command "; }
+    afx_msg void OnAppSystem() { g_trace += "App::System "; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
+    ON_COMMAND(500, OnAppCommand)
+    ON_COMMAND(501, OnAppCommand)
+    ON_COMMAND(0xF100, OnAppSystem)
+    ON_CONTROL(EN_CHANGE, 502, OnAppCommand)
+END_MESSAGE_MAP()
+
+class CRoutingDlg : public CDialog {
+public:
+    CRoutingDlg() : CDialog(100u) {}
+    afx_msg void OnOwn() { g_trace += "Dlg::501 "; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRoutingDlg, CDialog)
+    ON_COMMAND(501, OnOwn)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(CommandRouting, CommandsTheDialogDoesNotHandleGoToTheApplication)
+{
+    CRoutingApp app;
+    CRoutingDlg dlg;
+    HWND control = reinterpret_cast<HWND>(0x10);
+    struct Case {
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* trace;
+    } cases[] = {
+        {MAKEWPARAM(500, 0), 0, "App::Command "},
+        {MAKEWPARAM(501, 0), 0, "Dlg::501 "},                       // the dialog's own entry first
+        {MAKEWPARAM(500, BN_CLICKED), reinterpret_cast<LPARAM>(control), "App::Command "},
+        {MAKEWPARAM(502, EN_CHANGE), reinterpret_cast<LPARAM>(control), "-"},  // notifications stay
+        {MAKEWPARAM(0xF100, 0), 0, "-"},                             // so do system commands
+        {MAKEWPARAM(503, 0), 0, "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dispatch(dlg, WM_COMMAND, c.wParam, c.lParam), c.trace) << "command " << LOWORD(c.wParam);
+}
