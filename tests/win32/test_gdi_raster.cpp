@@ -7,6 +7,7 @@
 #include "../../platform/win32/src/gdi/dc.h"
 #include "../../platform/win32/src/gdi/style_painter.h"
 #include "../../platform/win32/src/gdi/utf8.h"
+#include "../../platform/win32/src/resource/icon.h"
 #include "win32/windows.h"
 
 namespace {
@@ -493,6 +494,58 @@ TEST(GdiColours, ClassicSchemeAndSharedBrushes)
         EXPECT_EQ(bm.at(1, 1), c.colour);
     }
     EXPECT_EQ(GetSysColorBrush(-1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An icon whose left half is opaque red, right half transparent, with one half-transparent
+// blue pixel at (w-1, 0).
+HICON test_icon(int w, int h)
+{
+    win32::IconImage image;
+    image.width = w;
+    image.height = h;
+    image.argb.assign(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            image.argb[static_cast<std::size_t>(y) * w + x] = 0xFFFF0000;
+    image.argb[static_cast<std::size_t>(w - 1)] = 0x800000FF;
+    return win32::create_icon(image);
+}
+
+TEST(GdiIcon, DrawnAtTheLargeIconSizeWithItsAlpha)
+{
+    int big = GetSystemMetrics(SM_CXICON);
+    ASSERT_GT(big, 0);
+    struct Case {
+        int size;  // of the icon's own image
+        int x, y;  // where it is drawn
+    } cases[] = {{big, 4, 4}, {big / 2, 4, 4}, {big, -7, -3}};
+    for (const Case& c : cases) {
+        Bitmap bm(big + 8, big + 8);
+        HICON icon = test_icon(c.size, c.size);
+        ASSERT_TRUE(DrawIcon(bm.dc, c.x, c.y, icon));
+        int red = 0;
+        for (int y = 0; y < bm.height; ++y)
+            for (int x = 0; x < bm.width; ++x)
+                red += bm.at(x, y) == RGB(255, 0, 0);
+        // Clipped at the DC's edge: only the columns and rows inside it show.
+        int red_columns = big / 2 + std::min(0, c.x);
+        int rows = big + std::min(0, c.y);
+        EXPECT_EQ(red, red_columns * rows) << c.size << " at " << c.x;
+        if (c.x >= 0) {
+            EXPECT_EQ(bm.at(c.x + big - 2, c.y + 2), win32::gdi::to_colorref(kPaper)) << "transparent half";
+            COLORREF mixed = bm.at(c.x + big - 1, c.y);
+            EXPECT_GT(GetBValue(mixed), 0x56);
+            EXPECT_LT(GetBValue(mixed), 0xFF) << "half-transparent pixels blend";
+        }
+        DestroyIcon(icon);
+    }
+    Bitmap bm(4, 4);
+    EXPECT_FALSE(DrawIcon(bm.dc, 0, 0, reinterpret_cast<HICON>(0x77)));
+    EXPECT_EQ(bm.differing_from(kPaper), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <map>
@@ -57,9 +58,21 @@ struct FontFile {
     }
 };
 
+void start_fontconfig()
+{
+    static bool started = [] {
+        if (!FcInit())
+            return false;
+        // Its configuration is only released by FcFini; the leak checker counts it otherwise.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
+    (void)started;
+}
+
 FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
 {
-    FcInit();
+    start_fontconfig();
     FcPattern* pattern = FcPatternCreate();
     if (is_dialog_face(name)) {
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
