@@ -257,12 +257,12 @@ void handle(const display::Event& e)
             post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case EventType::Minimized:
-        if (top)
-            set_iconic(top, true);
-        break;
     case EventType::Restored:
-        if (top)
-            set_iconic(top, false);
+        if (top) {
+            bool iconic = e.type == EventType::Minimized;
+            if (!is_echo_of_request(top, iconic))
+                set_iconic(top, iconic);
+        }
         break;
     case EventType::Exposed:
         if (top && top->surface) {

@@ -5,6 +5,7 @@
 #include "message/timers.h"
 #include "window/focus.h"
 #include "window/lifecycle.h"
+#include "window/state.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 
@@ -39,7 +40,7 @@ void send_destroy(Wnd* w)
         return;
     for (HWND h : child_handles(w)) {
         Wnd* c = wnd_from_handle(h);
-        if (c && c->parent == w)
+        if (c && c->parent == w && !c->destroying)
             send_destroy(c);
     }
 }
@@ -60,6 +61,7 @@ void unlink(Wnd* w)
             t->owner = nullptr;
     }
     if (w->surface) {
+        forget_iconic_requests(w->surface);
         if (auto* b = backend_if_any())
             b->destroy_surface(w->surface);
         w->surface = 0;

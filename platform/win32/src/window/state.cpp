@@ -5,8 +5,26 @@
 #include "window/state.h"
 #include "window/window_manager.h"
 
+#include <deque>
+#include <map>
+
 namespace win32 {
 namespace {
+
+std::map<display::SurfaceId, std::deque<bool>>& requested()
+{
+    static std::map<display::SurfaceId, std::deque<bool>> states;
+    return states;
+}
+
+void request_iconic(Wnd* w, bool iconic)
+{
+    requested()[w->surface].push_back(iconic);
+    if (iconic)
+        backend().minimize(w->surface);
+    else
+        backend().restore(w->surface);
+}
 
 void show(Wnd* w, bool activate)
 {
@@ -35,6 +53,24 @@ void hide(Wnd* w)
 }
 
 }  // namespace
+
+void forget_iconic_requests(display::SurfaceId surface)
+{
+    requested().erase(surface);
+}
+
+bool is_echo_of_request(Wnd* w, bool iconic)
+{
+    auto it = requested().find(w->surface);
+    if (it == requested().end() || it->second.empty())
+        return false;
+    if (it->second.front() != iconic) {
+        requested().erase(it);  // the desktop went its own way
+        return false;
+    }
+    it->second.pop_front();
+    return true;
+}
 
 // The state change a minimise or restore makes, whoever asked for it (ShowWindow or the desktop).
 void set_iconic(Wnd* w, bool iconic)
@@ -101,7 +137,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             if (!was_visible)
                 show(w, false);
             if (is_alive(w) && !w->iconic) {
-                backend().minimize(w->surface);
+                request_iconic(w, true);
                 set_iconic(w, true);
             }
         }
@@ -113,7 +149,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         if (!was_visible)
             show(w, true);
         if (is_alive(w) && w->iconic) {
-            backend().restore(w->surface);
+            request_iconic(w, false);
             set_iconic(w, false);
             if (is_alive(w) && !(w->style & WS_DISABLED))
                 set_active(w);
