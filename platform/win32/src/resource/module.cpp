@@ -252,8 +252,7 @@ const Entry* find_entry(Module* module, const ResId& type, const ResId& name, in
         return nullptr;
     }
     if (module->corrupt) {
-        if (!module->reported) {
-            module->reported = true;
+        if (!module->reported.exchange(true)) {
             std::fprintf(stderr, "quorvel: resources of %s are unusable: %s\n",
                          module->path.empty() ? "the program" : module->path.c_str(),
                          module->error.c_str());

@@ -2,6 +2,7 @@
 // from ELF files. Each carries the directory of its resource section.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ struct Module {
     std::vector<Entry> entries;
     bool corrupt = false;                // the section is unusable; every lookup fails
     std::string error;                   // why, when corrupt
-    bool reported = false;               // the reason has been printed
+    std::atomic<bool> reported{false};   // the reason has been printed
     bool is_executable = false;
     int references = 1;
 };
