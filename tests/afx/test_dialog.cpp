@@ -1,0 +1,378 @@
+// CDialog and the data exchange on a real (headless) dialog built from a fixture template.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <afx/afxtesting.h>
+
+#include <functional>
+#include <string>
+
+#include "driver.h"
+
+namespace {
+
+constexpr UINT kTemplate = 200;
+constexpr int kAct = 1000, kCheck = 1001, kOutInt = 1003, kOutText = 1004, kInInt = 1006, kInText = 1007;
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() { SetCurrentHandles(::GetModuleHandleA(nullptr), "", SW_SHOW); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+class CFixtureDlg : public CDialog {
+public:
+    explicit CFixtureDlg(UINT id = kTemplate) : CDialog(id) {}
+
+    CButton m_chk;
+    CString m_strOut;
+    LONG m_nOut = 0;
+    LONG m_nIn = 0;
+    CString m_strIn;
+
+    std::string trace;            // what the object saw of its window's creation
+    std::string exchanged;        // the fields the exchange visited, in order
+    int changes = 0;              // EN_CHANGE notifications dispatched to the handler
+    std::function<void()> on_act;
+
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        CDialog::DoDataExchange(pDX);
+        DDX_Control(pDX, kCheck, m_chk);
+        exchanged += "1004 ";
+        DDX_Text(pDX, kOutText, m_strOut);
+        exchanged += "1003 ";
+        DDX_Text(pDX, kOutInt, m_nOut);
+        exchanged += "1006 ";
+        DDX_Text(pDX, kInInt, m_nIn);
+        exchanged += "1007 ";
+        DDX_Text(pDX, kInText, m_strIn);
+    }
+    BOOL OnInitDialog() override
+    {
+        trace += "OnInitDialog ";
+        return CDialog::OnInitDialog();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETFONT && trace.find("WM_SETFONT") == std::string::npos)
+            trace += "WM_SETFONT ";
+        if (message == WM_INITDIALOG)
+            trace += "WM_INITDIALOG ";
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    afx_msg void OnAct()
+    {
+        if (on_act)
+            on_act();
+    }
+    afx_msg void OnOutIntChange() { ++changes; }
+
+    HWND item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void set(int id, const std::string& text) const { ::SetWindowTextA(item(id), text.c_str()); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFixtureDlg, CDialog)
+    ON_BN_CLICKED(kAct, OnAct)
+    ON_EN_CHANGE(kOutInt, OnOutIntChange)
+END_MESSAGE_MAP()
+
+int* volatile g_kept;
+
+std::pair<int, int> selection(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    DialogTest() { afx::testing::clear_records(); }
+    ~DialogTest() override { afx::testing::clear_records(); }
+
+    // Runs the dialog as the main window; body runs once its loop is idle and then Esc ends it.
+    INT_PTR run(const std::function<void()>& body)
+    {
+        app.m_pMainWnd = &dlg;
+        d.then([&, body] {
+            body();
+            d.then([&] { d.key(VK_ESCAPE); });
+        });
+        return dlg.DoModal();
+    }
+    // Queues Enter for the framework message box that the next call opens.
+    void answer_box() { d.then([this] { d.key(VK_RETURN); }); }
+
+    qtest::Driver d;
+    CTestApp app;
+    CFixtureDlg dlg;
+};
+
+}  // namespace
+
+TEST_F(DialogTest, ObjectSeesCreationFirstExchangeWritesAndEscEnds)
+{
+    HWND hwnd = nullptr;
+    INT_PTR result = run([&] {
+        hwnd = dlg.m_hWnd;
+        EXPECT_EQ(dlg.trace, "WM_SETFONT WM_INITDIALOG OnInitDialog ");
+        EXPECT_EQ(qtest::Driver::text_of(dlg.item(kOutInt)), "0");
+        EXPECT_EQ(qtest::Driver::text_of(dlg.item(kInInt)), "0");
+        EXPECT_EQ(qtest::Driver::text_of(dlg.item(kOutText)), "");
+        EXPECT_EQ(dlg.m_chk.m_hWnd, dlg.item(kCheck)) << "DDX_Control binds the check box";
+        EXPECT_EQ(CWnd::FromHandlePermanent(dlg.item(kCheck)), &dlg.m_chk);
+        EXPECT_EQ(AfxGetMainWnd(), &dlg);
+        dlg.m_chk.SetCheck(BST_CHECKED);
+        EXPECT_TRUE(qtest::Driver::is_checked(dlg.item(kCheck)));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    EXPECT_EQ(dlg.m_chk.m_hWnd, nullptr);
+    EXPECT_EQ(app.m_pMainWnd, nullptr) << "the main window's destruction clears m_pMainWnd";
+    EXPECT_TRUE(afx::testing::message_boxes().empty());
+}
+
+TEST_F(DialogTest, MissingTemplateGivesMinusOneWithoutAnyMessage)
+{
+    CFixtureDlg missing(999);
+    EXPECT_EQ(missing.DoModal(), -1);
+    EXPECT_EQ(missing.m_hWnd, nullptr);
+    EXPECT_TRUE(afx::testing::message_boxes().empty());
+}
+
+TEST_F(DialogTest, EnterWithValidFieldsEndsWithIdok)
+{
+    app.m_pMainWnd = &dlg;
+    d.then([&] {
+        dlg.set(kOutText, "typed");
+        ::SetFocus(dlg.item(kOutText));
+        d.key(VK_RETURN);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_STREQ(dlg.m_strOut, "typed");
+}
+
+TEST_F(DialogTest, ReadsIntegersByTheExchangeRule)
+{
+    struct Case {
+        std::string text;
+        bool accepted;
+        LONG value;
+    } cases[] = {
+        {"42", true, 42},       {" 42 ", true, 42},  {"+7", true, 7},   {"-7", true, -7},
+        {"12abc", true, 12},    {"3.9", true, 3},    {"0x1F", true, 0}, {"99999999999", true, 1215752191},
+        {"", false, 0},         {"   ", false, 0},   {"- 5", false, 0}, {"abc", false, 0},
+        {std::string(62, ' ') + "5", true, 5},
+        {std::string(63, ' ') + "5", false, 0},   // the digit lies beyond the 63 characters read
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            dlg.m_nOut = -99;
+            dlg.set(kOutInt, c.text);
+            if (!c.accepted)
+                answer_box();
+            size_t boxes = afx::testing::message_boxes().size();
+            EXPECT_EQ(dlg.UpdateData(TRUE), c.accepted ? TRUE : FALSE) << '"' << c.text << '"';
+            EXPECT_EQ(dlg.m_nOut, c.accepted ? c.value : -99) << '"' << c.text << '"';
+            EXPECT_EQ(afx::testing::message_boxes().size(), boxes + (c.accepted ? 0 : 1)) << '"' << c.text << '"';
+        }
+    });
+}
+
+TEST_F(DialogTest, RejectedFieldIsReportedFocusedSelectedAndStopsTheExchange)
+{
+    struct Case {
+        int rejected;
+        const char* visited;
+    } cases[] = {
+        {kOutInt, "1004 1003 "},
+        {kInInt, "1004 1003 1006 "},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            dlg.m_strOut = "old out";
+            dlg.m_nOut = 5;
+            dlg.m_nIn = 6;
+            dlg.m_strIn = "old in";
+            dlg.set(kOutText, "new out");
+            dlg.set(kOutInt, c.rejected == kOutInt ? "abc" : "12");
+            dlg.set(kInInt, "abc");
+            dlg.set(kInText, "new in");
+            dlg.exchanged.clear();
+            afx::testing::clear_records();
+            answer_box();
+            EXPECT_FALSE(dlg.UpdateData(TRUE));
+            EXPECT_EQ(dlg.exchanged, c.visited);
+            EXPECT_STREQ(dlg.m_strOut, "new out") << "fields before the rejected one keep their new values";
+            EXPECT_EQ(dlg.m_nOut, c.rejected == kOutInt ? 5 : 12);
+            EXPECT_EQ(dlg.m_nIn, 6);
+            EXPECT_STREQ(dlg.m_strIn, "old in") << "fields after it are not read";
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << "one box per exchange";
+            const auto& box = afx::testing::message_boxes()[0];
+            EXPECT_EQ(box.text, "Please enter an integer.");
+            EXPECT_EQ(box.caption, app.m_pszAppName);
+            EXPECT_EQ(box.owner, dlg.m_hWnd);
+            EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+            EXPECT_EQ(box.help_context, HID_BASE_PROMPT + AFX_IDP_PARSE_INT);
+            EXPECT_EQ(app.m_dwPromptContext, 0u) << "the prompt context ends with the box";
+            EXPECT_EQ(::GetFocus(), dlg.item(c.rejected));
+            EXPECT_EQ(selection(dlg.item(c.rejected)), std::make_pair(0, 3)) << "the whole text is selected";
+        }
+    });
+}
+
+TEST_F(DialogTest, WriteLeavesAnUnchangedFieldAloneAndDispatchesNoNotification)
+{
+    run([&] {
+        dlg.set(kOutText, "hello");
+        ::SendMessageA(dlg.item(kOutText), EM_SETSEL, 1, 3);
+        dlg.m_strOut = "hello";
+        dlg.m_nOut = 77;
+        dlg.changes = 0;
+        EXPECT_TRUE(dlg.UpdateData(FALSE));
+        EXPECT_EQ(selection(dlg.item(kOutText)), std::make_pair(1, 3)) << "unchanged field keeps its selection";
+        EXPECT_EQ(qtest::Driver::text_of(dlg.item(kOutInt)), "77");
+        EXPECT_EQ(dlg.changes, 0) << "EN_CHANGE of the write is dropped";
+        dlg.set(kOutInt, "78");
+        EXPECT_EQ(dlg.changes, 1) << "outside an exchange the notification arrives";
+
+        // A long field whose first 255 characters equal the new text is still rewritten.
+        dlg.set(kOutText, std::string(300, 'x'));
+        dlg.m_strOut = std::string(255, 'x');
+        dlg.UpdateData(FALSE);
+        EXPECT_EQ(qtest::Driver::text_of(dlg.item(kOutText)), std::string(255, 'x'));
+        // Long texts are read whole.
+        dlg.set(kInText, std::string(5000, 'y'));
+        dlg.UpdateData(TRUE);
+        EXPECT_EQ(dlg.m_strIn.GetLength(), 5000);
+    });
+}
+
+TEST_F(DialogTest, ExceptionInAHandlerIsShownAndTheDialogSurvives)
+{
+    struct Case {
+        std::function<void()> act;
+        const char* text;
+        UINT type;
+    } cases[] = {
+        {[] {
+             afx::testing::fail_next_allocations(1);
+             g_kept = new int(5);  // the allocation fails
+             delete g_kept;
+         },
+         "Out of memory.", MB_ICONEXCLAMATION | MB_SYSTEMMODAL},
+        {[] { AfxThrowNotSupportedException(); }, "An unsupported operation was attempted.", MB_ICONEXCLAMATION},
+        {[] { throw new CException; }, "Internal application error.", MB_ICONEXCLAMATION},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            afx::testing::clear_records();
+            dlg.on_act = c.act;
+            answer_box();
+            ::SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kAct, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(dlg.item(kAct)));
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << c.text;
+            EXPECT_EQ(afx::testing::message_boxes()[0].text, c.text);
+            EXPECT_EQ(afx::testing::message_boxes()[0].type & (MB_ICONMASK | MB_SYSTEMMODAL), c.type);
+            EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+        }
+        dlg.on_act = nullptr;
+    });
+    EXPECT_EQ(dlg.m_hWnd, nullptr) << "the dialog kept running until Esc";
+}
+
+TEST_F(DialogTest, ClickOnTheButtonReachesItsHandler)
+{
+    int clicks = 0;
+    dlg.on_act = [&] { ++clicks; };
+    run([&] {
+        d.click(dlg.item(kAct), 5, 5);
+        d.run_until_idle();
+        EXPECT_EQ(clicks, 1);
+    });
+}
+
+TEST_F(DialogTest, F1AsksForTheDialogsHelpContextAndReportsTheMissingEngine)
+{
+    struct Case {
+        unsigned modifiers;
+        bool help;
+    } cases[] = {
+        {0, true},
+        {display::ModShift, false},
+        {display::ModCtrl, false},
+        {display::ModAlt, false},
+    };
+    // Each key goes through the dialog's own loop: press it in one step, look in the next.
+    app.m_pMainWnd = &dlg;
+    for (const Case& c : cases) {
+        d.then([&] {
+            afx::testing::clear_records();
+            ::SetFocus(dlg.item(kOutText));
+            d.key(VK_F1, c.modifiers);
+        });
+        if (c.help)
+            answer_box();
+        d.then([&] {
+            if (!c.help) {
+                EXPECT_TRUE(afx::testing::help_requests().empty()) << c.modifiers;
+                EXPECT_TRUE(afx::testing::message_boxes().empty()) << c.modifiers;
+                return;
+            }
+            ASSERT_EQ(afx::testing::help_requests().size(), 1u);
+            const auto& req = afx::testing::help_requests()[0];
+            EXPECT_EQ(req.data, HID_BASE_RESOURCE + kTemplate);
+            EXPECT_EQ(req.command, static_cast<UINT>(HELP_CONTEXT));
+            EXPECT_EQ(req.file, app.m_pszHelpFilePath);
+            EXPECT_EQ(req.hwnd, dlg.m_hWnd);
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+            EXPECT_EQ(afx::testing::message_boxes()[0].text, "Failed to launch help.");
+            EXPECT_EQ(afx::testing::message_boxes()[0].caption, app.m_pszAppName);
+            EXPECT_EQ(afx::testing::message_boxes()[0].owner, dlg.m_hWnd);
+        });
+    }
+    d.then([&] { d.key(VK_ESCAPE); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContext)
+{
+    run([&] {
+        dlg.set(kOutInt, "abc");
+        // In the validation box: F1, then close the help failure box, then the validation box.
+        d.then([&] {
+            d.then([&] { d.key(VK_RETURN); });
+            d.key(VK_F1);
+            d.then([&] { d.key(VK_RETURN); });
+        });
+        dlg.UpdateData(TRUE);
+        ASSERT_EQ(afx::testing::help_requests().size(), 1u);
+        EXPECT_EQ(afx::testing::help_requests()[0].data, HID_BASE_PROMPT + AFX_IDP_PARSE_INT);
+        ASSERT_EQ(afx::testing::message_boxes().size(), 2u);
+        EXPECT_EQ(afx::testing::message_boxes()[1].text, "Failed to launch help.");
+        EXPECT_EQ(app.m_dwPromptContext, 0u);
+    });
+}
+
+TEST(PaintDC, NoDeviceContextRaisesCResourceException)
+{
+    qtest::Driver d;
+    CWnd none;
+    CException* caught = nullptr;
+    try {
+        CPaintDC dc(&none);
+    } catch (CException* e) {
+        caught = e;
+    }
+    ASSERT_NE(caught, nullptr);
+    EXPECT_NE(dynamic_cast<CResourceException*>(caught), nullptr);
+    caught->Delete();
+}
