@@ -1,0 +1,350 @@
+// The dialog manager: creation from templates, placement, the keyboard interface, closing and
+// the modal loop.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+
+using namespace qtest;
+
+namespace {
+
+// Tab order fixture: 1 push, 2 check box, a label, 3 edit, 4 disabled, 5 hidden, 6 without
+// WS_TABSTOP, 7 a group box that asks for a tab stop anyway, 8 edit.
+std::vector<BYTE> tab_template()
+{
+    auto w = dialog_template();
+    w.item(kButton, {}, "One", 1, kChild | WS_TABSTOP | BS_PUSHBUTTON, 5, 5, 40, 14);
+    w.item(kButton, {}, "Two", 2, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 50, 5, 40, 10);
+    w.item(kStatic, {}, "Label", 0xFFFFFFFF, kChild | WS_GROUP, 5, 25, 30, 8);
+    w.item(kEdit, {}, "three", 3, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 40, 25, 60, 12);
+    w.item(kButton, {}, "Four", 4, kChild | WS_TABSTOP | WS_DISABLED, 5, 45, 40, 14);
+    w.item(kButton, {}, "Five", 5, WS_CHILD | WS_TABSTOP, 50, 45, 40, 14);
+    w.item(kButton, {}, "Six", 6, kChild, 95, 45, 40, 14);
+    w.item(kButton, {}, "Group", 7, kChild | WS_TABSTOP | BS_GROUPBOX, 5, 60, 150, 35);
+    w.item(kEdit, {}, "eight", 8, kChild | WS_TABSTOP | WS_BORDER, 10, 72, 60, 12);
+    return w.bytes();
+}
+
+HWND modeless(const std::vector<BYTE>& bytes, HWND owner = nullptr)
+{
+    return CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), owner,
+                                      logging_dialog_proc, 0);
+}
+
+std::vector<int> tab_walk(Driver& d, unsigned modifiers, int presses)
+{
+    std::vector<int> seen{focused_id()};
+    for (int i = 0; i < presses; ++i) {
+        d.key(VK_TAB, modifiers);
+        d.run_until_idle();
+        seen.push_back(focused_id());
+    }
+    return seen;
+}
+
+}  // namespace
+
+TEST(Dialog, TabVisitsUsableTabStopsInTemplateOrderAndWraps)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = tab_template();
+    HWND dlg = modeless(bytes);
+    ASSERT_TRUE(dlg);
+    d.run_until_idle();
+    EXPECT_EQ(tab_walk(d, 0, 5), (std::vector<int>{1, 2, 3, 8, 1, 2}));
+    EXPECT_EQ(tab_walk(d, display::ModShift, 4), (std::vector<int>{2, 1, 8, 3, 2}));
+}
+
+TEST(Dialog, TabbingIntoAnEditSelectsAllOfItsText)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = tab_template();
+    HWND dlg = modeless(bytes);
+    d.run_until_idle();
+    HWND edit = GetDlgItem(dlg, 3);
+    SendMessageA(edit, EM_SETSEL, 1, 2);
+    d.key(VK_TAB);
+    d.key(VK_TAB);
+    d.run_until_idle();
+    ASSERT_EQ(GetFocus(), edit);
+    DWORD from = 99, to = 99;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 5u);
+}
+
+TEST(Dialog, InitialFocusIsTheFirstUsableTabStop)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "Disabled", 10, kChild | WS_TABSTOP | WS_DISABLED, 5, 5, 40, 14);
+    w.item(kStatic, {}, "Label", 11, kChild, 5, 25, 30, 8);
+    w.item(kEdit, {}, "text", 12, kChild | WS_TABSTOP, 40, 25, 60, 12);
+    HWND dlg = modeless(w.bytes());
+    d.run_until_idle();
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 12));
+    EXPECT_EQ(Driver::active(), dlg);
+}
+
+TEST(Dialog, ClickingAGroupBoxNeverFocusesIt)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = tab_template();
+    HWND dlg = modeless(bytes);
+    d.run_until_idle();
+    HWND group = GetDlgItem(dlg, 7);
+    d.click(group, 3, 20);
+    d.run_until_idle();
+    EXPECT_NE(GetFocus(), group);
+    EXPECT_EQ(SendMessageA(group, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+}
+
+TEST(Dialog, EnterAndEscapeActByWhereTheFocusIs)
+{
+    struct Case {
+        const char* what;
+        int focus;
+        int vk;
+        DWORD def_style;  // style of button 20
+        std::pair<int, int> command;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Enter in an edit field sends IDOK", 12, VK_RETURN, BS_PUSHBUTTON, {IDOK, BN_CLICKED}, true},
+        {"Enter on a check box sends IDOK", 11, VK_RETURN, BS_PUSHBUTTON, {IDOK, BN_CLICKED}, true},
+        {"Enter on a push button clicks it", 10, VK_RETURN, BS_PUSHBUTTON, {10, BN_CLICKED}, false},
+        {"Enter in an edit presses the default button", 12, VK_RETURN, BS_DEFPUSHBUTTON, {20, BN_CLICKED}, false},
+        {"Escape in an edit sends IDCANCEL", 12, VK_ESCAPE, BS_PUSHBUTTON, {IDCANCEL, BN_CLICKED}, true},
+        {"Escape on a push button sends IDCANCEL", 10, VK_ESCAPE, BS_PUSHBUTTON, {IDCANCEL, BN_CLICKED}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        DialogLog log;
+        LogScope scope(log);
+        auto w = dialog_template();
+        w.item(kButton, {}, "Ten", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
+        w.item(kButton, {}, "Eleven", 11, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 50, 5, 40, 10);
+        w.item(kEdit, {}, "", 12, kChild | WS_TABSTOP | WS_BORDER, 5, 25, 60, 12);
+        w.item(kButton, {}, "Twenty", 20, kChild | WS_TABSTOP | c.def_style, 5, 45, 40, 14);
+        auto bytes = w.bytes();
+        // A click other than IDOK and IDCANCEL ends the dialog with 99, so every case ends.
+        log.on_command = [](HWND dlg, int id, int code) {
+            if (code == BN_CLICKED && id != IDOK && id != IDCANCEL)
+                EndDialog(dlg, 99);
+        };
+        d.then([&] {
+            SetFocus(GetDlgItem(log.dialog, c.focus));
+            log.commands.clear();
+            d.key(c.vk);
+        });
+        INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                                 logging_dialog_proc, 0);
+        ASSERT_FALSE(log.commands.empty()) << "result " << result;
+        EXPECT_EQ(log.commands.front(), c.command);
+        EXPECT_EQ(result, c.ends ? c.command.first : 99);
+    }
+}
+
+TEST(Dialog, DefaultIdFollowsTheTemplateAndDmSetDefId)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "A", 5, kChild | WS_TABSTOP | BS_PUSHBUTTON, 5, 5, 40, 14);
+    w.item(kButton, {}, "B", 6, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 50, 5, 40, 14);
+    HWND dlg = modeless(w.bytes());
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(6, DC_HASDEFID));
+    SendMessageA(dlg, DM_SETDEFID, 5, 0);
+    EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(5, DC_HASDEFID));
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 5, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 6, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+
+    auto plain = dialog_template();
+    plain.item(kEdit, {}, "", 3, kChild | WS_TABSTOP, 5, 5, 40, 12);
+    HWND other = modeless(plain.bytes());
+    EXPECT_EQ(SendMessageA(other, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+}
+
+TEST(Dialog, TheCloseBoxSendsIdCancelWithTheCancelButton)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "Cancel", IDCANCEL, kChild | WS_TABSTOP, 5, 5, 40, 14);
+    auto bytes = w.bytes();
+    LPARAM from = 0;
+    log.on_command = [&](HWND dlg, int id, int) {
+        if (id == IDCANCEL)
+            from = reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL));
+    };
+    d.then([&] { d.close(log.dialog); });
+    INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                             logging_dialog_proc, 0);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_NE(from, 0);
+}
+
+TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    d.display().set_screen(display::Rect{0, 0, 1920, 1080}, display::Rect{100, 50, 1600, 900});
+    auto bytes = dialog_template(248, 118).bytes();
+    HWND dlg = modeless(bytes);
+    ASSERT_TRUE(dlg);
+    RECT size{0, 0, 248, 118};
+    MapDialogRect(dlg, &size);
+    RECT r{};
+    GetWindowRect(dlg, &r);
+    EXPECT_EQ(r.right - r.left, size.right);
+    EXPECT_EQ(r.bottom - r.top, size.bottom);
+    EXPECT_EQ(r.left, 100 + (1600 - size.right) / 2);
+    EXPECT_EQ(r.top, 50 + (900 - size.bottom) / 2);
+}
+
+TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrCentreOnTheOwner)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto owner_bytes = dialog_template(300, 200, 20, 10, DS_ABSALIGN).bytes();
+    HWND owner = modeless(owner_bytes);
+    ASSERT_TRUE(owner);
+    RECT abs{20, 10, 0, 0};
+    MapDialogRect(owner, &abs);
+    RECT owner_rect{};
+    GetWindowRect(owner, &owner_rect);
+    EXPECT_EQ(owner_rect.left, abs.left);
+    EXPECT_EQ(owner_rect.top, abs.top);
+
+    auto centred_bytes = dialog_template(100, 50, 0, 0, DS_CENTER).bytes();
+    HWND centred = modeless(centred_bytes, owner);
+    RECT r{};
+    GetWindowRect(centred, &r);
+    // Centred to the pixel, as far as odd sizes allow.
+    EXPECT_NEAR(r.left + r.right, owner_rect.left + owner_rect.right, 1);
+    EXPECT_NEAR(r.top + r.bottom, owner_rect.top + owner_rect.bottom, 1);
+
+    auto relative_bytes = dialog_template(100, 50, 8, 16).bytes();
+    HWND relative = modeless(relative_bytes, owner);
+    RECT offset{8, 16, 0, 0};
+    MapDialogRect(relative, &offset);
+    GetWindowRect(relative, &r);
+    EXPECT_EQ(r.left, owner_rect.left + offset.left);
+    EXPECT_EQ(r.top, owner_rect.top + offset.top);
+}
+
+TEST(Dialog, BaseUnitsComeFromTheTemplateFont)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto small = dialog_template();
+    auto big = win32::dlg::TemplateWriter(WS_POPUP | DS_SETFONT, 0, 0, 0, 100, 100, "Big");
+    big.font(16, "MS Shell Dlg");
+    HWND a = modeless(small.bytes());
+    HWND b = modeless(big.bytes());
+    RECT ra{0, 0, 4, 8}, rb{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(a, &ra));
+    ASSERT_TRUE(MapDialogRect(b, &rb));
+    EXPECT_GT(ra.right, 0);
+    EXPECT_GT(ra.bottom, 0);
+    EXPECT_GT(rb.bottom, ra.bottom);
+    EXPECT_GT(rb.right, ra.right);
+    EXPECT_FALSE(MapDialogRect(nullptr, &ra));
+    LONG units = GetDialogBaseUnits();
+    EXPECT_GT(LOWORD(units), 0);
+    EXPECT_GT(HIWORD(units), 0);
+}
+
+TEST(Dialog, ResourceTemplatesRunAndMissingOrCutOnesFailCleanly)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    d.then([&] { d.key(VK_ESCAPE); });
+    EXPECT_EQ(DialogBoxParamA(self, MAKEINTRESOURCE(100), nullptr, logging_dialog_proc, 0), IDCANCEL);
+    EXPECT_EQ(Driver::text_of(GetDlgItem(log.dialog, 1000)), "");  // destroyed with its dialog
+
+    HWND whole = CreateDialogParamA(self, MAKEINTRESOURCE(200), nullptr, logging_dialog_proc, 0);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(Driver::text_of(GetDlgItem(whole, 1)), "O");
+
+    EXPECT_EQ(DialogBoxParamA(self, MAKEINTRESOURCE(4711), nullptr, logging_dialog_proc, 0), -1);
+    EXPECT_EQ(CreateDialogParamA(self, MAKEINTRESOURCE(4711), nullptr, logging_dialog_proc, 0), nullptr);
+    for (int cut = 201; cut <= 205; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(DialogBoxParamA(self, MAKEINTRESOURCE(cut), nullptr, logging_dialog_proc, 0), -1);
+        EXPECT_EQ(CreateDialogParamA(self, MAKEINTRESOURCE(cut), nullptr, logging_dialog_proc, 0), nullptr);
+    }
+}
+
+TEST(Dialog, IndirectTemplatesThatCannotBeBuiltFail)
+{
+    Driver d;
+    std::vector<BYTE> bad_version = dialog_template().bytes();
+    bad_version[0] = 2;
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bad_version.data()), nullptr,
+                                      logging_dialog_proc, 0),
+              -1);
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, nullptr, nullptr, logging_dialog_proc, 0), -1);
+    // A control of a class that does not exist makes the whole dialog fail.
+    auto w = dialog_template();
+    w.item(0, "NoSuchClass", "", 1, kChild, 0, 0, 10, 10);
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0), -1);
+    EXPECT_EQ(CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0), nullptr);
+}
+
+TEST(Dialog, TheModalLoopDisablesTheOwnerAndPassesWmQuitOn)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto owner_bytes = dialog_template().bytes();
+    HWND owner = modeless(owner_bytes);
+    ASSERT_TRUE(owner);
+    auto bytes = dialog_template(100, 50).bytes();
+    bool owner_enabled_inside = true;
+    d.then([&] {
+        owner_enabled_inside = IsWindowEnabled(owner);
+        PostQuitMessage(17);
+    });
+    DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), owner, logging_dialog_proc, 0);
+    EXPECT_FALSE(owner_enabled_inside);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    d.run_until_idle();
+    EXPECT_EQ(d.quit_code(), 17);
+}
+
+TEST(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "Destroy", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
+    auto bytes = w.bytes();
+    log.on_command = [](HWND dlg, int id, int) {
+        if (id == 10)
+            DestroyWindow(dlg);
+    };
+    d.then([&] { d.key(VK_SPACE); });
+    INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                             logging_dialog_proc, 0);
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(IsWindow(log.dialog));
+}
