@@ -223,6 +223,24 @@ TEST_F(GdiPaint, BadCallsFailWithoutACrash)
     EXPECT_EQ(ReleaseDC(child, dc), 1);
 }
 
+TEST_F(GdiPaint, WhatIsDrawnIsPresented)
+{
+    HWND child = child_at(40, 20, 50, 50);
+    d.run_until_idle();
+    int presents = d.surface_state(top)->present_count;
+    HDC dc = GetDC(child);
+    RECT r{5, 6, 15, 9};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(child, dc);
+    d.run_until_idle();
+    const display::HeadlessSurface* s = d.surface_state(top);
+    ASSERT_GT(s->present_count, presents);
+    bool covered = false;
+    for (const display::Rect& p : s->last_presented)
+        covered |= p.x <= 45 && p.y <= 26 && p.x + p.width >= 55 && p.y + p.height >= 29;
+    EXPECT_TRUE(covered) << "the filled rectangle, in surface coordinates, is among those presented";
+}
+
 TEST_F(GdiPaint, MinimisedWindowStillGetsADc)
 {
     d.minimize(top);

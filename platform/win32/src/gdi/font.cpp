@@ -110,6 +110,11 @@ int scaled(long units, int ppem, int upem)
     return static_cast<int>(std::lround(static_cast<double>(units) * ppem / upem));
 }
 
+int scaled_up(long units, int ppem, int upem)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(units) * ppem / upem - 1.0 / 64));
+}
+
 class FtFace final : public SizedFace {
 public:
     FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf) : face_(face), embolden_(file.embolden)
@@ -124,8 +129,9 @@ public:
             asc = os2->usWinAscent;
             desc = os2->usWinDescent;
         }
-        ascent = scaled(asc, ppem, upem);
-        descent = scaled(desc, ppem, upem);
+        // Rounded up, as the classic rasteriser does, so that accents and descenders fit.
+        ascent = scaled_up(asc, ppem, upem);
+        descent = scaled_up(desc, ppem, upem);
         height = ascent + descent;
         internal_leading = std::max(0, height - ppem);
         external_leading = scaled(gap, ppem, upem);
