@@ -6,6 +6,10 @@
 
 #include "display/display.h"
 
+// SDL's failed start on a display that does not answer leaves a buffer of libdbus behind,
+// which is none of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // Sets or clears environment variables for one test and puts them back afterwards.
@@ -57,6 +61,17 @@ TEST(CreateBackend, NoDisplayIsAClearFailure) {
         EXPECT_EQ(why.rfind("no display: ", 0), 0u) << why;
         EXPECT_NE(why.find("QUORVEL_DISPLAY=headless"), std::string::npos) << why;
     }
+}
+
+TEST(CreateBackend, DisplayThatCannotBeReachedIsAClearFailure) {
+    Env env;
+    env.set("QUORVEL_DISPLAY", "sdl");
+    env.set("DISPLAY", ":4242");  // no server there
+    env.set("WAYLAND_DISPLAY", nullptr);
+    std::string why;
+    EXPECT_EQ(display::create_backend(why), nullptr);
+    EXPECT_EQ(why.rfind("no display: ", 0), 0u) << why;
+    EXPECT_NE(why.find("QUORVEL_DISPLAY=headless"), std::string::npos) << why;
 }
 
 TEST(CreateBackend, UnknownSettingIsRefusedByName) {
