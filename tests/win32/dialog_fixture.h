@@ -32,6 +32,7 @@ inline win32::dlg::TemplateWriter dialog_template(short cx = 200, short cy = 100
 struct DialogLog {
     HWND dialog = nullptr;
     std::vector<std::pair<int, int>> commands;  // (id, notification code)
+    std::vector<HWND> senders;                  // lParam of each command
     std::function<void(HWND, int, int)> on_command;
     bool end_on_ok_cancel = true;
 };
@@ -49,6 +50,7 @@ inline INT_PTR CALLBACK logging_dialog_proc(HWND dlg, UINT msg, WPARAM wParam, L
     case WM_COMMAND: {
         int id = LOWORD(wParam), code = HIWORD(wParam);
         g_log->commands.emplace_back(id, code);
+        g_log->senders.push_back(reinterpret_cast<HWND>(lParam));
         if (g_log->on_command)
             g_log->on_command(dlg, id, code);
         if (g_log->end_on_ok_cancel && (id == IDOK || id == IDCANCEL) && IsWindow(dlg))
