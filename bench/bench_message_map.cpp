@@ -1,0 +1,142 @@
+// SendMessage through a framework window whose handler sits in the base-most of four chained
+// message maps, beside a plain indirect call of the same handler; prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <afxwin.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "display/headless.h"
+#include "win32/platform.h"
+
+namespace {
+
+#define WM_BENCH (WM_USER + 5)
+
+class CLevel0 : public CWnd {
+public:
+    afx_msg LRESULT OnBench(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) + l; }
+    afx_msg void OnPaint() {}
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel0, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_BENCH, OnBench)
+END_MESSAGE_MAP()
+
+class CLevel1 : public CLevel0 {
+public:
+    afx_msg LRESULT OnOther(WPARAM, LPARAM) { return 1; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel1, CLevel0)
+    ON_MESSAGE(WM_USER + 10, OnOther)
+    ON_MESSAGE(WM_USER + 11, OnOther)
+END_MESSAGE_MAP()
+
+class CLevel2 : public CLevel1 {
+public:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel2, CLevel1)
+    ON_MESSAGE(WM_USER + 12, OnOther)
+    ON_MESSAGE(WM_USER + 13, OnOther)
+END_MESSAGE_MAP()
+
+class CLevel3 : public CLevel2 {
+public:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel3, CLevel2)
+    ON_MESSAGE(WM_USER + 14, OnOther)
+    ON_MESSAGE(WM_USER + 15, OnOther)
+END_MESSAGE_MAP()
+
+struct Window {
+    Window()
+    {
+        win32::set_backend(std::make_unique<display::HeadlessBackend>());
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "BenchWindow";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "BenchWindow", "bench", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+        wnd.SubclassWindow(hwnd);
+    }
+    ~Window()
+    {
+        wnd.DestroyWindow();
+    }
+    HWND hwnd = nullptr;
+    CLevel3 wnd;
+};
+
+Window& window()
+{
+    static Window w;
+    return w;
+}
+
+void BM_SendThroughMessageMap(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    WPARAM w = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SendMessageA(hwnd, WM_BENCH, w, 2));
+    }
+}
+BENCHMARK(BM_SendThroughMessageMap);
+
+using Handler = LRESULT (*)(CLevel0*, WPARAM, LPARAM);
+LRESULT call_handler(CLevel0* target, WPARAM w, LPARAM l)
+{
+    return target->OnBench(w, l);
+}
+Handler volatile g_handler = &call_handler;
+
+void BM_PlainIndirectCall(benchmark::State& state)
+{
+    CLevel0* target = &window().wnd;
+    WPARAM w = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_handler(target, w, 2));
+    }
+}
+BENCHMARK(BM_PlainIndirectCall);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            per_iteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double send = per_iteration_["BM_SendThroughMessageMap"];
+        double plain = per_iteration_["BM_PlainIndirectCall"];
+        if (send > 0 && plain > 0)
+            std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
+    }
+
+private:
+    std::map<std::string, double> per_iteration_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
