@@ -25,6 +25,10 @@ display::Image grab(const display::Rect& area);
 // Asks the window to close as a window manager's close box does (WM_DELETE_WINDOW).
 bool send_delete_window(const std::string& window_id);
 
+// Note for callers of xdotool: "mousemove --sync" waits for the pointer to move and so never
+// returns when it is already there. The X server applies fake input in order anyway, so a click
+// after a plain mousemove lands at the new place.
+
 // A title no other window of the run has.
 std::string unique_title(const std::string& stem);
 

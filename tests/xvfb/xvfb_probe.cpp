@@ -207,7 +207,7 @@ TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
         {3, display::ButtonRight, 199, 99},
     };
     for (const auto& c : cases) {
-        xt::run("xdotool mousemove --sync " + std::to_string(frame.x + c.x) + " " +
+        xt::run("xdotool mousemove " + std::to_string(frame.x + c.x) + " " +
                 std::to_string(frame.y + c.y) + " click " + std::to_string(c.xdotool_button));
         std::vector<Event> seen;
         ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; },
@@ -227,7 +227,7 @@ TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
 TEST_F(SdlOnX, DraggingReportsHeldButtons) {
     const Rect frame{100, 600, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);
-    xt::run("xdotool mousemove --sync 110 610 mousedown 1 mousemove --sync 150 640 mouseup 1");
+    xt::run("xdotool mousemove 110 610 mousedown 1 mousemove 150 640 mouseup 1");
     std::vector<Event> seen;
     const bool up = xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; }, &seen);
     ASSERT_TRUE(up);

@@ -1,0 +1,203 @@
+// The window manager and the predefined controls on a real X server: what a person does with
+// the mouse and keyboard reaches the controls, and what they draw reaches the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "display/sdl.h"
+#include "win32/platform.h"
+#include "win32/windows.h"
+#include "x_tools.h"
+
+namespace {
+
+constexpr COLORREF kSwatch = RGB(0, 128, 255);
+constexpr std::uint32_t kSwatchPixel = 0x0080FF;
+constexpr int kCheckId = 101, kEditId = 102, kSwatchId = 103;
+
+LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY) PostQuitMessage(7);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK swatch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH brush = CreateSolidBrush(kSwatch);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+class WindowsOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        auto backend = display::create_sdl_backend(why);
+        ASSERT_TRUE(backend) << why;
+        win32::set_backend(std::move(backend));
+
+        WNDCLASSA main_class{};
+        main_class.lpfnWndProc = main_proc;
+        main_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        main_class.lpszClassName = "XvfbMain";
+        RegisterClassA(&main_class);
+        WNDCLASSA swatch_class{};
+        swatch_class.lpfnWndProc = swatch_proc;
+        swatch_class.lpszClassName = "XvfbSwatch";
+        RegisterClassA(&swatch_class);
+
+        title = xt::unique_title("Quorvel");
+        top = CreateWindowExA(0, "XvfbMain", title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                              200, 150, 320, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(top, nullptr);
+        check = child("Button", "Tick me", BS_AUTOCHECKBOX | WS_TABSTOP, {10, 10, 160, 20}, kCheckId);
+        edit = child("Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, {10, 40, 160, 24}, kEditId);
+        swatch = child("XvfbSwatch", "", 0, {200, 10, 40, 30}, kSwatchId);
+        ShowWindow(top, SW_SHOW);
+        xid = xt::window_with_title(title);
+        ASSERT_FALSE(xid.empty());
+        SetTimer(top, 1, 30, nullptr);  // so that the loop below looks at its conditions often
+        win32::set_idle_hook([this] {
+            ++idles;
+            return false;
+        });
+        settle();
+    }
+
+    void TearDown() override {
+        win32::set_idle_hook(nullptr);
+        win32::reset_for_tests();
+        win32::set_backend(nullptr);
+    }
+
+    HWND child(const char* cls, const char* text, DWORD style, RECT r, int id) {
+        HWND hwnd = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                                    r.right, r.bottom, top, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                    nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr) << cls;
+        return hwnd;
+    }
+
+    // Runs the program's message loop until `done` holds, WM_QUIT arrives (false) or a generous
+    // deadline passes (false).
+    bool run_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+            if (got <= 0) {
+                quit_code = static_cast<int>(msg.wParam);
+                return false;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    // Runs the loop until it has nothing left to do and has presented what was drawn, which it
+    // does each time before it sleeps.
+    void settle() {
+        const int before = idles;
+        run_until([&] { return idles > before && GetUpdateRect(top, nullptr, FALSE) == FALSE; });
+        const int painted = idles;
+        run_until([&] { return idles > painted; });
+    }
+
+    // A child's rectangle on the screen.
+    display::Rect on_screen(HWND hwnd) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+
+    void click(HWND hwnd, int x, int y) {
+        const display::Rect r = on_screen(hwnd);
+        xt::run("xdotool mousemove " + std::to_string(r.x + x) + " " + std::to_string(r.y + y) +
+                " click 1");
+    }
+
+    std::string text_of(HWND hwnd) {
+        char buffer[256] = {};
+        GetWindowTextA(hwnd, buffer, sizeof buffer);
+        return buffer;
+    }
+
+    std::string title, xid;
+    HWND top = nullptr, check = nullptr, edit = nullptr, swatch = nullptr;
+    int quit_code = -1;
+    int idles = 0;
+};
+
+TEST_F(WindowsOnX, PaintedChildReachesTheScreenAtItsPlace) {
+    const display::Rect where = on_screen(swatch);
+    ASSERT_EQ(where.x, 200 + 200);
+    ASSERT_EQ(where.y, 150 + 10);
+    const display::Image shot = xt::grab({where.x - 1, where.y - 1, where.width + 2, where.height + 2});
+    ASSERT_EQ(shot.width, where.width + 2);
+    EXPECT_EQ(shot.at(1, 1), kSwatchPixel);
+    EXPECT_EQ(shot.at(where.width, where.height), kSwatchPixel);
+    EXPECT_NE(shot.at(0, 0), kSwatchPixel);
+    EXPECT_NE(shot.at(where.width + 1, where.height + 1), kSwatchPixel);
+}
+
+TEST_F(WindowsOnX, ClickingTheCheckBoxTicksItOnScreenToo) {
+    const display::Rect box = on_screen(check);
+    const display::Image before = xt::grab(box);
+    click(check, 8, 10);
+    ASSERT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    settle();
+    const display::Image after = xt::grab(box);
+    ASSERT_EQ(after.width, before.width);
+    EXPECT_NE(after.pixels, before.pixels) << "the tick never reached the screen";
+
+    const std::string path = "xvfb_checked.png";
+    ASSERT_TRUE(win32::screenshot_window(top, path));
+    display::Image shot;
+    std::string error;
+    ASSERT_TRUE(display::read_png(path, shot, error)) << error;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            ASSERT_EQ(shot.at(10 + x, 10 + y), after.at(x, y)) << "screen and buffer differ at " << x << "," << y;
+
+    click(check, 8, 10);
+    EXPECT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+}
+
+TEST_F(WindowsOnX, TypedTextReachesTheEditField) {
+    xt::run("xdotool windowfocus --sync " + xid);
+    click(edit, 20, 12);
+    ASSERT_TRUE(run_until([&] { return GetFocus() == edit; }));
+    xt::run("xdotool type --delay 10 'Hello 42'");
+    EXPECT_TRUE(run_until([&] { return text_of(edit) == "Hello 42"; })) << text_of(edit);
+    xt::run("xdotool key BackSpace BackSpace");
+    EXPECT_TRUE(run_until([&] { return text_of(edit) == "Hello "; })) << text_of(edit);
+}
+
+TEST_F(WindowsOnX, SpaceTicksTheFocusedCheckBox) {
+    xt::run("xdotool windowfocus --sync " + xid);
+    click(edit, 20, 12);
+    ASSERT_TRUE(run_until([&] { return GetFocus() == edit; }));
+    SetFocus(check);
+    xt::run("xdotool key space");
+    EXPECT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+}
+
+TEST_F(WindowsOnX, CloseRequestEndsTheLoop) {
+    ASSERT_TRUE(xt::send_delete_window(xid));
+    EXPECT_FALSE(run_until([] { return false; }));
+    EXPECT_EQ(quit_code, 7) << "the loop ended without WM_QUIT";
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_EQ(xt::run("xdotool search --onlyvisible --name '^" + title + "$'"), "");
+}
+
+}  // namespace
