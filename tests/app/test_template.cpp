@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,14 @@ namespace {
 const std::string kExe = QUORVEL_BINARY_DIR "/app/Quorvel";
 const std::string kTool = QUORVEL_BINARY_DIR "/tools/rescat";
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
 };
 
-Run run(const std::string& command)
+Outcome run(const std::string& command)
 {
-    Run r;
+    Outcome r;
     FILE* p = popen(command.c_str(), "r");
     if (!p)
         return r;
@@ -98,7 +100,7 @@ const Item kItems[] = {
 
 TEST(MainDialogTemplate, IsStoredExactlyInTheExecutable)
 {
-    Run dump = run(kTool + " dump " + kExe + " 5 102 1033");
+    Outcome dump = run(kTool + " dump " + kExe + " 5 102 1033");
     ASSERT_EQ(dump.status, 0) << "the resource tool found no dialog 102 in language 0x0409";
     Reader r(dump.out);
 
@@ -146,20 +148,30 @@ TEST(MainDialogTemplate, IsStoredExactlyInTheExecutable)
 
 TEST(MainDialogTemplate, ExecutableCarriesNoMenuAcceleratorsManifestOrTitle)
 {
-    Run list = run(kTool + " list " + kExe);
+    Outcome list = run(kTool + " list " + kExe);
     ASSERT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("102"), std::string::npos) << list.out;
 
-    struct Absent {
-        const char* type;
-        const char* name;
-    };
-    // The string 57344 lives in block 57344/16 + 1 = 3585; no template-initialisation data either.
-    const Absent absent[] = {{"4", "1"}, {"9", "1"}, {"24", "1"}, {"24", "2"}, {"6", "3585"}, {"240", "102"}};
-    for (const Absent& a : absent) {
-        Run r = run(kTool + " dump " + kExe + " " + a.type + " " + a.name + " >/dev/null 2>&1");
-        EXPECT_NE(r.status, 0) << "type " << a.type << " name " << a.name << " is present";
+    // One line per resource: type, name, language, size, separated by tabs.
+    std::istringstream lines(list.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        std::istringstream fields(line);
+        std::string type, name;
+        std::getline(fields, type, '\t');
+        std::getline(fields, name, '\t');
+        const int type_id = std::atoi(type.c_str());
+        SCOPED_TRACE(line);
+        EXPECT_NE(type_id, 4) << "a menu";
+        EXPECT_NE(type_id, 9) << "an accelerator table";
+        EXPECT_NE(type_id, 24) << "a manifest";
+        EXPECT_NE(type_id, 240) << "dialog-initialisation data";
+        // String 57344 would live in block 57344 / 16 + 1.
+        EXPECT_FALSE(type_id == 6 && name == "3585") << "an application-title string";
     }
+    EXPECT_GT(count, 1);
 }
 
 }  // namespace
