@@ -549,3 +549,24 @@ TEST(GdiIcon, DrawnAtTheLargeIconSizeWithItsAlpha)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiText, MissingCharactersComeFromAFaceThatHasThem)
+{
+    const char* snowman = "\xE2\x98\x83";  // U+2603: in DejaVu Sans, not in the dialog face
+    Bitmap bm(4, 4);
+    HFONT dejavu = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(bm.dc, dejavu);
+    SIZE in_dejavu = extent(bm.dc, snowman);
+    SIZE dejavu_a = extent(bm.dc, "a");
+    SelectObject(bm.dc, old);
+    SIZE in_dialog_font = extent(bm.dc, snowman);
+    SIZE dialog_a = extent(bm.dc, "a");
+    DeleteObject(dejavu);
+    if (dejavu_a.cx == dialog_a.cx)
+        GTEST_SKIP() << "the dialog face is DejaVu Sans itself here";
+    EXPECT_EQ(in_dialog_font.cx, in_dejavu.cx);
+}
+
+}  // namespace

@@ -105,6 +105,39 @@ FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
     return file;
 }
 
+// An installed scalable face that has the character, if there is one.
+FontFile match_char(char32_t cp, bool bold, bool italic)
+{
+    start_fontconfig();
+    FontFile file;
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, cp);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    if (found) {
+        FcCharSet* has = nullptr;
+        FcChar8* path = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && has && FcCharSetHasChar(has, cp) &&
+            FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file.path = reinterpret_cast<const char*>(path);
+            if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
+                file.index = index;
+        }
+        FcPatternDestroy(found);
+    }
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(wanted);
+    return file;
+}
+
 int scaled(long units, int ppem, int upem)
 {
     return static_cast<int>(std::lround(static_cast<double>(units) * ppem / upem));
@@ -117,7 +150,8 @@ int scaled_up(long units, int ppem, int upem)
 
 class FtFace final : public SizedFace {
 public:
-    FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf) : face_(face), embolden_(file.embolden)
+    FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf)
+        : face_(face), embolden_(file.embolden), ppem_(ppem)
     {
         face_name_ = name_of(lf);
         FT_Set_Pixel_Sizes(face_, 0, ppem);
@@ -148,7 +182,13 @@ public:
         if (embolden_)
             ++ave_char_width;
     }
-    ~FtFace() override { FT_Done_Face(face_); }
+    ~FtFace() override
+    {
+        for (auto& [key, f] : fallbacks_)
+            if (f)
+                FT_Done_Face(f);
+        FT_Done_Face(face_);
+    }
 
     const Glyph& glyph(char32_t cp) override
     {
@@ -156,19 +196,30 @@ public:
         if (it != glyphs_.end())
             return it->second;
         Glyph& g = glyphs_[cp];
+        FT_Face from = face_;
         FT_UInt index = FT_Get_Char_Index(face_, cp);
-        if (index == 0 && cp == U'\uFFFD')
+        if (index == 0 && cp >= 0x20) {
+            // Characters the face lacks come from another installed face that has them.
+            if (FT_Face other = fallback_for(cp)) {
+                from = other;
+                index = FT_Get_Char_Index(other, cp);
+            }
+        }
+        if (index == 0 && cp == U'\uFFFD') {
+            from = face_;
             index = FT_Get_Char_Index(face_, U'?');
-        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
+        }
+        if (FT_Load_Glyph(from, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
             return g;
-        if (embolden_ && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-            FT_Outline_Embolden(&face_->glyph->outline, 1 << 6);
-        g.advance = static_cast<int>((face_->glyph->advance.x + 32) >> 6) + (embolden_ ? 1 : 0);
-        if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        FT_GlyphSlot slot = from->glyph;
+        if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Embolden(&slot->outline, 1 << 6);
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (embolden_ ? 1 : 0);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return g;
-        const FT_Bitmap& bm = face_->glyph->bitmap;
-        g.left = face_->glyph->bitmap_left;
-        g.top = face_->glyph->bitmap_top;
+        const FT_Bitmap& bm = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
         g.width = static_cast<int>(bm.width);
         g.height = static_cast<int>(bm.rows);
         g.coverage.resize(static_cast<std::size_t>(g.width) * g.height);
@@ -185,9 +236,31 @@ public:
     }
 
 private:
+    FT_Face fallback_for(char32_t cp)
+    {
+        FontFile file = match_char(cp, weight >= FW_BOLD, italic);
+        if (file.path.empty())
+            return nullptr;
+        std::string key = file.path + "#" + std::to_string(file.index);
+        auto it = fallbacks_.find(key);
+        if (it != fallbacks_.end())
+            return it->second;
+        FT_Face f = nullptr;
+        if (FT_New_Face(library(), file.path.c_str(), file.index, &f) != 0)
+            f = nullptr;
+        else if (f->num_fixed_sizes > 0 && !FT_IS_SCALABLE(f))
+            FT_Select_Size(f, 0);
+        else
+            FT_Set_Pixel_Sizes(f, 0, ppem_);
+        fallbacks_[key] = f;
+        return f;
+    }
+
     FT_Face face_;
     bool embolden_;
+    int ppem_;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::map<std::string, FT_Face> fallbacks_;
 };
 
 // Stands in when no font can be loaded at all: boxes, so that layout still works.
