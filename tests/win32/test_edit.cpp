@@ -1,0 +1,360 @@
+// The single-line Edit control: typing, keys, selection, the clipboard, long texts, the mouse
+// and notifications.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dialog_fixture.h"
+
+using namespace qtest;
+
+namespace {
+
+struct EditDialog {
+    DialogLog log;
+    LogScope scope{log};
+    HWND dlg = nullptr;
+
+    explicit EditDialog(short width = 150, DWORD style = ES_AUTOHSCROLL)
+    {
+        auto w = dialog_template(200, 60);
+        w.item(kEdit, {}, "", 10, kChild | WS_TABSTOP | WS_BORDER | style, 5, 5, width, 12);
+        w.item(kButton, {}, "Other", 11, kChild | WS_TABSTOP, 5, 30, 60, 14);
+        dlg = CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0);
+    }
+    HWND edit() const { return GetDlgItem(dlg, 10); }
+    std::pair<DWORD, DWORD> sel() const
+    {
+        DWORD from = 0, to = 0;
+        SendMessageA(edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        return {from, to};
+    }
+    std::string text() const
+    {
+        auto n = static_cast<int>(SendMessageA(edit(), WM_GETTEXTLENGTH, 0, 0));
+        std::string s(static_cast<std::size_t>(n) + 1, '\0');
+        auto got = SendMessageA(edit(), WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()));
+        s.resize(static_cast<std::size_t>(got));
+        return s;
+    }
+    int count(int code) const
+    {
+        return static_cast<int>(std::count(log.commands.begin(), log.commands.end(), std::pair{10, code}));
+    }
+};
+
+std::string clipboard()
+{
+    char buf[256] = {};
+    q_GetClipboardText(buf, sizeof buf);
+    return buf;
+}
+
+// One action of a key sequence: a key (with modifiers) or typed text.
+struct Act {
+    int vk = 0;
+    unsigned mods = 0;
+    const char* typed = nullptr;
+};
+Act key(int vk, unsigned mods = 0)
+{
+    return Act{vk, mods, nullptr};
+}
+Act type(const char* s)
+{
+    return Act{0, 0, s};
+}
+constexpr unsigned kShift = display::ModShift;
+constexpr unsigned kCtrl = display::ModCtrl;
+
+}  // namespace
+
+TEST(Edit, KeySequencesEditTextAndSelection)
+{
+    struct Case {
+        const char* what;
+        const char* initial;
+        int sel_from, sel_to;
+        std::vector<Act> acts;
+        const char* text;
+        DWORD from, to;
+    };
+    const std::string accents = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";  // a é € 😀 b
+    const Case cases[] = {
+        {"typing into an empty field", "", 0, 0, {type("abc")}, "abc", 3, 3},
+        {"backspace at the end", "abcd", 4, 4, {key(VK_BACK)}, "abc", 3, 3},
+        {"delete at the start", "abcd", 0, 0, {key(VK_DELETE)}, "bcd", 0, 0},
+        {"backspace at the start does nothing", "abcd", 0, 0, {key(VK_BACK)}, "abcd", 0, 0},
+        {"typing replaces a selection", "abcd", 1, 3, {type("Z")}, "aZd", 2, 2},
+        {"backspace removes a selection", "abcd", 1, 3, {key(VK_BACK)}, "ad", 1, 1},
+        {"shift+left extends, typing replaces", "abcd", 4, 4, {key(VK_LEFT, kShift), key(VK_LEFT, kShift), type("X")},
+         "abX", 3, 3},
+        {"home then shift+end selects all", "abcd", 2, 2, {key(VK_HOME), key(VK_END, kShift)}, "abcd", 0, 4},
+        {"left and right move the caret", "abcd", 0, 0, {key(VK_RIGHT), key(VK_RIGHT), key(VK_LEFT)}, "abcd", 1, 1},
+        {"ctrl+left goes to word starts", "one two three", 13, 13, {key(VK_LEFT, kCtrl), key(VK_LEFT, kCtrl)},
+         "one two three", 4, 4},
+        {"ctrl+right goes to the next word", "one two three", 0, 0, {key(VK_RIGHT, kCtrl), key(VK_RIGHT, kCtrl)},
+         "one two three", 8, 8},
+        {"ctrl+shift+left selects a word", "one two", 7, 7, {key(VK_LEFT, kCtrl | kShift)}, "one two", 4, 7},
+        {"ctrl+a then typing", "abcd", 1, 1, {key('A', kCtrl), type("z")}, "z", 1, 1},
+        {"ctrl+a then delete", "abcd", 1, 1, {key('A', kCtrl), key(VK_DELETE)}, "", 0, 0},
+        {"multi-byte characters are deleted whole", accents.c_str(), 11, 11, {key(VK_BACK), key(VK_BACK)},
+         "a\xC3\xA9\xE2\x82\xAC", 6, 6},
+        {"shift+right selects a whole character", accents.c_str(), 1, 1, {key(VK_RIGHT, kShift), type("e")},
+         "ae\xE2\x82\xAC\xF0\x9F\x98\x80" "b", 2, 2},
+        {"typed text in any script", "", 0, 0, {type("\xD0\x96\xE4\xB8\xAD")}, "\xD0\x96\xE4\xB8\xAD", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        EditDialog e;
+        SetWindowTextA(e.edit(), c.initial);
+        SetFocus(e.edit());
+        SendMessageA(e.edit(), EM_SETSEL, c.sel_from, c.sel_to);
+        for (const Act& a : c.acts) {
+            if (a.typed)
+                d.type(a.typed);
+            else
+                d.key(a.vk, a.mods);
+            d.run_until_idle();
+        }
+        EXPECT_EQ(e.text(), c.text);
+        EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{c.from, c.to}));
+    }
+}
+
+TEST(Edit, ClipboardKeysAndMessages)
+{
+    struct Case {
+        const char* what;
+        int sel_from, sel_to;
+        const char* clipboard_before;
+        Act act;
+        UINT msg;  // sent instead of a key when nonzero
+        const char* text;
+        const char* clipboard_after;
+    };
+    const Case cases[] = {
+        {"ctrl+c copies", 1, 3, "old", key('C', kCtrl), 0, "abcd", "bc"},
+        {"ctrl+x cuts", 1, 3, "old", key('X', kCtrl), 0, "ad", "bc"},
+        {"ctrl+v pastes at the caret", 2, 2, "XY", key('V', kCtrl), 0, "abXYcd", "XY"},
+        {"shift+delete cuts", 0, 2, "old", key(VK_DELETE, kShift), 0, "cd", "ab"},
+        {"ctrl+insert copies", 1, 2, "old", key(VK_INSERT, kCtrl), 0, "abcd", "b"},
+        {"shift+insert pastes the first line only", 0, 0, "Q\r\nrest", key(VK_INSERT, kShift), 0, "Qabcd",
+         "Q\r\nrest"},
+        {"copy of nothing leaves the clipboard", 2, 2, "old", key('C', kCtrl), 0, "abcd", "old"},
+        {"WM_CUT", 0, 1, "old", {}, WM_CUT, "bcd", "a"},
+        {"WM_COPY", 3, 4, "old", {}, WM_COPY, "abcd", "d"},
+        {"WM_PASTE replaces the selection", 0, 4, "new", {}, WM_PASTE, "new", "new"},
+        {"WM_CLEAR", 1, 2, "old", {}, WM_CLEAR, "acd", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        EditDialog e;
+        SetWindowTextA(e.edit(), "abcd");
+        SetFocus(e.edit());
+        SendMessageA(e.edit(), EM_SETSEL, c.sel_from, c.sel_to);
+        q_SetClipboardText(c.clipboard_before);
+        if (c.msg) {
+            SendMessageA(e.edit(), c.msg, 0, 0);
+        } else {
+            d.key(c.act.vk, c.act.mods);
+            d.run_until_idle();
+        }
+        EXPECT_EQ(e.text(), c.text);
+        EXPECT_EQ(clipboard(), c.clipboard_after);
+    }
+}
+
+TEST(Edit, SetSelFollowsThePlatformRules)
+{
+    struct Case {
+        WPARAM start;
+        LPARAM end;
+        DWORD from, to;
+    };
+    // Text "a" "é" "cd": bytes 0, 1-2, 3, 4. Positions inside a character go to its start.
+    const Case cases[] = {
+        {0, -1, 0, 5}, {1, 3, 1, 3}, {3, 1, 1, 3}, {100, 200, 5, 5}, {2, 2, 1, 1}, {0, 2, 0, 1}, {4, 0, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "," << c.end);
+        Driver d;
+        EditDialog e;
+        SetWindowTextA(e.edit(), "a\xC3\xA9" "cd");
+        SendMessageA(e.edit(), EM_SETSEL, c.start, c.end);
+        EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{c.from, c.to}));
+    }
+    Driver d;
+    EditDialog e;
+    SetWindowTextA(e.edit(), "abcd");
+    SendMessageA(e.edit(), EM_SETSEL, 1, 3);
+    SendMessageA(e.edit(), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{3, 3}));  // deselected, the caret stays
+    SendMessageA(e.edit(), EM_SETSEL, 3, 1);              // the caret goes to the end given last
+    SetFocus(e.edit());
+    d.key(VK_LEFT, kShift);
+    d.run_until_idle();
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{0, 3}));
+}
+
+TEST(Edit, LongTextsAreKeptWhole)
+{
+    for (std::size_t length : {std::size_t{1000}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(length);
+        Driver d;
+        EditDialog e;
+        std::string big(length, 'x');
+        for (std::size_t i = 0; i < length; i += 97)
+            big[i] = static_cast<char>('a' + (i / 97) % 26);
+        SetWindowTextA(e.edit(), big.c_str());
+        EXPECT_EQ(SendMessageA(e.edit(), WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(length));
+        EXPECT_EQ(e.text(), big);
+        SetFocus(e.edit());
+        d.key(VK_END);
+        d.type("tail");
+        d.run_until_idle();
+        EXPECT_EQ(e.text(), big + "tail");
+        EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{static_cast<DWORD>(length + 4), static_cast<DWORD>(length + 4)}));
+        // The caret stays in view however far the text goes.
+        POINT caret{};
+        RECT rc{};
+        ASSERT_TRUE(GetCaretPos(&caret));
+        GetClientRect(e.edit(), &rc);
+        EXPECT_GE(caret.x, rc.left);
+        EXPECT_LT(caret.x, rc.right);
+    }
+}
+
+TEST(Edit, TheCaretNeverLandsInsideACharacter)
+{
+    Driver d;
+    EditDialog e;
+    SetWindowTextA(e.edit(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b");
+    SetFocus(e.edit());
+    SendMessageA(e.edit(), EM_SETSEL, 0, 0);
+    std::vector<DWORD> stops;
+    std::vector<LONG> xs;
+    for (int i = 0; i < 6; ++i) {
+        stops.push_back(e.sel().second);
+        POINT p{};
+        GetCaretPos(&p);
+        xs.push_back(p.x);
+        d.key(VK_RIGHT);
+        d.run_until_idle();
+    }
+    EXPECT_EQ(stops, (std::vector<DWORD>{0, 1, 3, 6, 10, 11}));
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_LT(xs.front(), xs.back());
+
+    // Clicks anywhere along the text land on boundaries too.
+    const std::vector<DWORD> boundaries{0, 1, 3, 6, 10, 11};
+    RECT rc{};
+    GetClientRect(e.edit(), &rc);
+    for (int x = 0; x < rc.right; x += 2) {
+        d.click(e.edit(), x, 5);
+        d.run_until_idle();
+        DWORD at = e.sel().second;
+        EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), at), boundaries.end()) << "x " << x;
+    }
+}
+
+TEST(Edit, MouseClickAndDragPlaceTheCaretAndSelect)
+{
+    Driver d;
+    EditDialog e;
+    SetWindowTextA(e.edit(), "hello world");
+    d.run_until_idle();
+    RECT rc{};
+    GetClientRect(e.edit(), &rc);
+    d.click(e.edit(), rc.right - 3, 5);
+    d.run_until_idle();
+    EXPECT_EQ(GetFocus(), e.edit());
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{11, 11}));
+    d.mouse_down(e.edit(), 1, 5);
+    d.mouse_move(e.edit(), rc.right / 2, 5);
+    d.mouse_move(e.edit(), rc.right - 3, 5);
+    d.mouse_up(e.edit(), rc.right - 3, 5);
+    d.run_until_idle();
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{0, 11}));
+    EXPECT_EQ(d.display().primary_selection_text(), "hello world");
+
+    // A middle click puts the primary selection in at the pointer.
+    d.display().set_primary_selection_text("big ");
+    d.click(e.edit(), 1, 5, display::ButtonMiddle);
+    d.run_until_idle();
+    EXPECT_EQ(e.text(), "big hello world");
+}
+
+TEST(Edit, NotificationsModifyFlagAndLimit)
+{
+    Driver d;
+    EditDialog e;
+    SetFocus(GetDlgItem(e.dlg, 11));
+    e.log.commands.clear();
+    SetWindowTextA(e.edit(), "set");
+    EXPECT_EQ(e.log.commands, (std::vector<std::pair<int, int>>{{10, EN_UPDATE}, {10, EN_CHANGE}}));
+    EXPECT_FALSE(SendMessageA(e.edit(), EM_GETMODIFY, 0, 0));
+
+    SetFocus(e.edit());
+    EXPECT_EQ(e.count(EN_SETFOCUS), 1);
+    SendMessageA(e.edit(), EM_SETSEL, 3, 3);
+    SendMessageA(e.edit(), EM_LIMITTEXT, 5, 0);
+    EXPECT_EQ(SendMessageA(e.edit(), EM_GETLIMITTEXT, 0, 0), 5);
+    e.log.commands.clear();
+    d.type("abc");
+    d.run_until_idle();
+    EXPECT_EQ(e.text(), "setab");
+    EXPECT_EQ(e.count(EN_CHANGE), 2);
+    EXPECT_EQ(e.count(EN_MAXTEXT), 1);
+    EXPECT_TRUE(SendMessageA(e.edit(), EM_GETMODIFY, 0, 0));
+    // The limit binds the user, not the program.
+    SetWindowTextA(e.edit(), "much longer than five");
+    EXPECT_EQ(e.text(), "much longer than five");
+
+    d.key(VK_TAB);
+    d.run_until_idle();
+    EXPECT_EQ(e.count(EN_KILLFOCUS), 1);
+    EXPECT_EQ(SendMessageA(e.edit(), WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+}
+
+TEST(Edit, TextInputRunsWhileTheFieldHasTheFocus)
+{
+    Driver d;
+    EditDialog e;
+    d.run_until_idle();
+    SetFocus(GetDlgItem(e.dlg, 11));
+    EXPECT_FALSE(d.surface_state(e.dlg)->text_input);
+    SetFocus(e.edit());
+    EXPECT_TRUE(d.surface_state(e.dlg)->text_input);
+    POINT caret{};
+    EXPECT_TRUE(GetCaretPos(&caret));
+    SetFocus(GetDlgItem(e.dlg, 11));
+    EXPECT_FALSE(d.surface_state(e.dlg)->text_input);
+    EXPECT_FALSE(GetCaretPos(&caret));
+}
+
+TEST(Edit, ReadOnlyAndNumberFieldsFilterInput)
+{
+    struct Case {
+        DWORD style;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ES_READONLY, "abc", ""},
+        {ES_NUMBER, "a1b2", "12"},
+        {ES_UPPERCASE, "aBc", "ABC"},
+        {ES_LOWERCASE, "aBc", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Driver d;
+        EditDialog e(150, ES_AUTOHSCROLL | c.style);
+        SetFocus(e.edit());
+        d.type(c.typed);
+        d.run_until_idle();
+        EXPECT_EQ(e.text(), c.text);
+    }
+}
