@@ -603,4 +603,91 @@ TEST_F(Window, FindWindowLooksAtTopLevelWindows)
     EXPECT_EQ(FindWindowA("Nope", nullptr), nullptr);
 }
 
+TEST_F(Window, DefaultProcessingAnswersTheStandardQueries)
+{
+    HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+    ASSERT_NE(icon, nullptr);
+    WNDCLASSA wc = plain_class("WithIcon");
+    wc.hIcon = icon;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, "WithIcon", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND plain = top();
+    auto font = reinterpret_cast<HFONT>(0x5678);
+    struct Case {
+        HWND hwnd;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result;
+    } cases[] = {
+        {w, WM_NCHITTEST, 0, 0, HTCLIENT},
+        {w, WM_GETDLGCODE, 0, 0, 0},
+        {w, WM_MOUSEACTIVATE, 0, 0, MA_ACTIVATE},
+        {w, WM_QUERYDRAGICON, 0, 0, reinterpret_cast<LRESULT>(icon)},
+        {plain, WM_QUERYDRAGICON, 0, 0, 0},
+        {w, WM_ERASEBKGND, 0, 0, 0},  // no DC and no class brush: nothing erased
+        {w, WM_GETFONT, 0, 0, 0},
+        {w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE, 0},
+        {w, WM_GETFONT, 0, 0, reinterpret_cast<LRESULT>(font)},
+        {w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon), 0},
+        {w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon), reinterpret_cast<LRESULT>(icon)},  // the old one
+        {w, WM_GETICON, ICON_BIG, 0, reinterpret_cast<LRESULT>(icon)},
+        {w, WM_GETICON, ICON_SMALL, 0, 0},
+        {w, WM_USER + 5, 1, 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefWindowProcA(c.hwnd, c.msg, c.wParam, c.lParam), c.result) << "message 0x" << std::hex << c.msg;
+}
+
+TEST_F(Window, WindowIconsReachTheDesktop)
+{
+    HWND w = top();
+    display::SurfaceId id = display->surface_ids().at(0);
+    HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+    SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    EXPECT_EQ(display->surface(id)->icon_width, GetSystemMetrics(SM_CXICON));
+    EXPECT_FALSE(display->surface(id)->icon.empty());
+    SendMessageA(w, WM_SETICON, ICON_SMALL, 0);
+    EXPECT_TRUE(display->surface(id)->icon.empty());
+}
+
+TEST_F(Window, SystemMetricsFollowTheDisplay)
+{
+    struct Case {
+        int dpi;
+        int index;
+        int value;
+    } cases[] = {
+        {96, SM_CXSCREEN, 1920}, {96, SM_CYSCREEN, 1080}, {96, SM_CXICON, 32}, {96, SM_CYSMICON, 16},
+        {144, SM_CXICON, 48}, {144, SM_CXSMICON, 24}, {96, SM_CYCAPTION, 0}, {96, SM_CXDLGFRAME, 0},
+        {96, SM_CXEDGE, 2}, {96, SM_CXBORDER, 1}, {96, SM_CMONITORS, 1}, {96, SM_CXDOUBLECLK, 4},
+    };
+    for (const Case& c : cases) {
+        display->set_dpi(c.dpi);
+        EXPECT_EQ(GetSystemMetrics(c.index), c.value) << "index " << c.index << " at " << c.dpi << " dpi";
+    }
+    display->set_dpi(120);
+    EXPECT_EQ(GetDpiForSystem(), 120u);
+    EXPECT_EQ(GetDpiForWindow(top()), 120u);
+    RECT work{};
+    EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_TRUE(EqualRect(&work, std::array{RECT{0, 0, 1920, 1040}}.data()));
+}
+
+TEST_F(Window, ClipboardTextRoundTripsThroughTheDisplay)
+{
+    EXPECT_TRUE(q_SetClipboardText("caf\xC3\xA9"));
+    EXPECT_EQ(display->clipboard_text(), "caf\xC3\xA9");
+    char buffer[4];
+    EXPECT_EQ(q_GetClipboardText(buffer, sizeof buffer), 5);  // the full length...
+    EXPECT_STREQ(buffer, "caf");                               // ...and what fits
+}
+
+TEST_F(Window, HelpRequestsFailForThereIsNoHelpEngine)
+{
+    HWND w = top();
+    EXPECT_FALSE(WinHelpA(w, "Quorvel.HLP", HELP_CONTEXT, 0x20066));
+    EXPECT_TRUE(IsWindow(w));
+}
+
 }  // namespace

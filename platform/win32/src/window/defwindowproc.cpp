@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "resource/icon.h"
 #include "window/focus.h"
 #include "window/geometry.h"
 #include "window/window_manager.h"
@@ -51,8 +52,14 @@ HICON set_icon(Wnd* w, WPARAM which, HICON icon)
     HICON& slot = (which == ICON_BIG) ? w->icon_big : w->icon_small;
     HICON previous = slot;
     slot = icon;
-    // TODO: hand the icon's pixels to backend().set_icon once icon images can be read
-    // (src/resource/icon.h).
+    if (!w->parent && w->surface) {
+        // The desktop shows one picture; the big one looks best at every size it uses.
+        const IconImage* image = icon_image(w->icon_big ? w->icon_big : w->icon_small);
+        if (image)
+            backend().set_icon(w->surface, image->width, image->height, image->argb);
+        else
+            backend().set_icon(w->surface, 0, 0, {});
+    }
     return previous;
 }
 
