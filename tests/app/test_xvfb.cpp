@@ -70,6 +70,8 @@ protected:
         }
     }
 
+    bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
     // Waits for the program to end; returns false when it is still running after 10 s.
     bool ended()
     {
@@ -108,20 +110,25 @@ TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
     if (shot)
         x_->run("import -window " + window_ + " " + shot);
 
-    x_->run("xdotool key --window " + window_ + " Escape");
+    ASSERT_TRUE(running());
+    x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
     EXPECT_TRUE(ended()) << "Esc did not end the program";
 }
 
 TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
 {
-    x_->run("xdotool windowfocus --sync " + window_ + " key alt+F4");
+    ASSERT_TRUE(running());
+    x_->run("xdotool windowfocus --sync " + window_ + " key alt+F4 2>/dev/null");
     EXPECT_TRUE(ended()) << "Alt+F4 did not end the program";
 }
 
 TEST_F(QuorvelOnX, EnterWithValidFieldsEndsIt)
 {
     // Tab from "Call Window Message" to the check box, where Enter means IDOK.
-    x_->run("xdotool windowfocus --sync " + window_ + " key Tab key Return");
+    ASSERT_TRUE(running());
+    x_->run("xdotool windowfocus --sync " + window_ + " key Tab 2>/dev/null");
+    ASSERT_TRUE(running()) << "Tab ended the program";
+    x_->run("xdotool key Return 2>/dev/null");
     EXPECT_TRUE(ended()) << "Enter on the check box did not end the program";
 }
 
