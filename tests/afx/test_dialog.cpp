@@ -37,6 +37,7 @@ public:
     std::string trace;            // what the object saw of its window's creation
     std::string exchanged;        // the fields the exchange visited, in order
     int changes = 0;              // EN_CHANGE notifications dispatched to the handler
+    bool with_missing_control = false;
     std::function<void()> on_act;
 
     void DoDataExchange(CDataExchange* pDX) override
@@ -51,6 +52,8 @@ public:
         DDX_Text(pDX, kInInt, m_nIn);
         exchanged += "1007 ";
         DDX_Text(pDX, kInText, m_strIn);
+        if (with_missing_control)
+            DDX_Text(pDX, 4242, m_strIn);
     }
     BOOL OnInitDialog() override
     {
@@ -359,6 +362,81 @@ TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContext)
         ASSERT_EQ(afx::testing::message_boxes().size(), 2u);
         EXPECT_EQ(afx::testing::message_boxes()[1].text, "Failed to launch help.");
         EXPECT_EQ(app.m_dwPromptContext, 0u);
+    });
+}
+
+TEST_F(DialogTest, OtherFailuresOfTheExchangeShowTheirMessageAndGiveFalse)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* text;
+    } cases[] = {
+        {"missing control", [&] { dlg.with_missing_control = true; }, "An unsupported operation was attempted."},
+        {"memory runs out while a text is read",
+         [&] {
+             dlg.set(kOutText, std::string(100, 't'));
+             afx::testing::fail_next_allocations(1);
+         },
+         "Out of memory."},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            afx::testing::clear_records();
+            dlg.with_missing_control = false;
+            answer_box();
+            c.arrange();
+            BOOL ok = dlg.UpdateData(TRUE);
+            afx::testing::fail_next_allocations(0);
+            EXPECT_FALSE(ok) << c.name;
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << c.name;
+            EXPECT_EQ(afx::testing::message_boxes()[0].text, c.text);
+            EXPECT_EQ(afx::testing::message_boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        }
+        dlg.with_missing_control = false;
+    });
+}
+
+TEST_F(DialogTest, NotificationsStayDroppedWhileTheValidationBoxIsUp)
+{
+    run([&] {
+        dlg.set(kInInt, "abc");
+        dlg.changes = 0;
+        d.then([&] {
+            dlg.set(kOutInt, "5");  // its EN_CHANGE comes while the exchange is still running
+            d.key(VK_RETURN);
+        });
+        EXPECT_FALSE(dlg.UpdateData(TRUE));
+        EXPECT_EQ(dlg.changes, 0);
+        dlg.set(kOutInt, "6");
+        EXPECT_EQ(dlg.changes, 1);
+    });
+}
+
+TEST_F(DialogTest, QuitTakenByTheModalLoopEndsItAndIsPostedAgain)
+{
+    app.m_pMainWnd = &dlg;
+    d.then([] { ::PostQuitMessage(7); });
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_EQ(app.m_nExitCode, 7);
+    EXPECT_EQ(app.ExitInstance(), 7);
+    MSG msg{};
+    ASSERT_TRUE(::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
+TEST_F(DialogTest, UnknownWindowsGetTemporaryObjectsUntilIdle)
+{
+    run([&] {
+        HWND label = dlg.item(kOutText);
+        CWnd* temp = CWnd::FromHandle(label);
+        ASSERT_NE(temp, nullptr);
+        EXPECT_EQ(temp->m_hWnd, label);
+        EXPECT_EQ(CWnd::FromHandle(label), temp) << "the same object until the temporaries go";
+        EXPECT_EQ(CWnd::FromHandlePermanent(label), nullptr);
+        EXPECT_EQ(dlg.GetDlgItem(kCheck), &dlg.m_chk) << "a permanent object is found as itself";
+        EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
     });
 }
 
