@@ -557,4 +557,62 @@ TEST_F(Messages, ADesktopMinimiseIsReportedAsIconicWithWmSize)
     EXPECT_FALSE(IsIconic(p));
 }
 
+TEST_F(Messages, AClickOnAnInactiveWindowActivatesItBeforeTheClick)
+{
+    HWND first = top("first", WS_OVERLAPPED | WS_VISIBLE);
+    HWND second = top("second", WS_OVERLAPPED | WS_VISIBLE);
+    trace::drain();
+    ASSERT_EQ(GetActiveWindow(), second);
+    log().ignored = {WM_NCACTIVATE, WM_NCHITTEST, WM_SETCURSOR};
+    clear();
+    display::Event down = mouse(display::EventType::MouseDown, 3, 4, display::ButtonLeft);
+    down.surface = display->surface_ids().at(0);
+    display->inject(down);
+    trace::drain();
+    trace::expect_sequence({
+        {first, WM_MOUSEACTIVATE, false, reinterpret_cast<WPARAM>(first), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+        {second, WM_ACTIVATE, false, WA_INACTIVE, reinterpret_cast<LPARAM>(first)},
+        {first, WM_ACTIVATE, false, WA_CLICKACTIVE, reinterpret_cast<LPARAM>(second)},
+        {second, WM_KILLFOCUS, false, reinterpret_cast<WPARAM>(first), 0},
+        {first, WM_SETFOCUS, false, reinterpret_cast<WPARAM>(second), 0},
+        {first, WM_LBUTTONDOWN, true, MK_LBUTTON, MAKELPARAM(3, 4)},
+    });
+}
+
+TEST_F(Messages, DoubleClicksOnlyForClassesThatAskForThem)
+{
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = trace::proc;
+    wc.lpszClassName = "TraceDbl";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    struct Case {
+        const char* cls;
+        std::vector<UINT> messages;
+    } cases[] = {
+        {"Trace", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"TraceDbl", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        HWND w = CreateWindowExA(0, c.cls, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+        trace::drain();
+        clear();
+        display::SurfaceId id = display->surface_ids().back();
+        for (int i = 0; i < 2; ++i) {
+            for (auto type : {display::EventType::MouseDown, display::EventType::MouseUp}) {
+                display::Event e = mouse(type, 5, 5, display::ButtonLeft);
+                e.surface = id;
+                display->inject(e);
+            }
+        }
+        trace::drain();
+        std::vector<UINT> got;
+        for (const Msg& m : log().messages)
+            got.push_back(m.message);
+        EXPECT_EQ(got, c.messages) << c.cls;
+        DestroyWindow(w);
+    }
+}
+
 }  // namespace

@@ -184,8 +184,11 @@ void mouse_event(const display::Event& e, Wnd* top)
     }
     if (e.type == display::EventType::MouseDown && wm().active != top->handle && !(top->style & WS_DISABLED)) {
         HWND target_handle = target->handle;
+        UINT pressed = e.button == display::ButtonRight    ? WM_RBUTTONDOWN
+                       : e.button == display::ButtonMiddle ? WM_MBUTTONDOWN
+                                                           : WM_LBUTTONDOWN;
         LRESULT how = send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
-                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+                           MAKELPARAM(HTCLIENT, pressed));
         if (how != 3 && how != 4)  // MA_NOACTIVATE, MA_NOACTIVATEANDEAT
             set_active(top, WA_CLICKACTIVE);
         if (how == 2 || how == 4 || !(target = wnd_from_handle(target_handle)))  // ...ANDEAT

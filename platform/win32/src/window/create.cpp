@@ -101,8 +101,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->id = reinterpret_cast<LONG_PTR>(menuOrId);
     w->rect = {x, y, x + width, y + height};
     w->client = {0, 0, width, height};
-    if (!child)
-        w->surface = backend().create_surface(surface_desc(w));
+    if (!child) {
+        display::SurfaceDesc desc = surface_desc(w);
+        if (windowName && !IS_INTRESOURCE(windowName))
+            desc.title = windowName;  // the text itself is set by WM_NCCREATE
+        w->surface = backend().create_surface(desc);
+    }
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = param;
