@@ -370,6 +370,26 @@ TEST(GdiText, PrefixCharactersAreHiddenUnlessNoPrefix)
     EXPECT_GT(line.differing_from(kPaper), plain.differing_from(kPaper));
 }
 
+TEST(GdiText, EndEllipsisKeepsALongLineInsideTheRectangle)
+{
+    const char* text = "Call Window Message with Parameter Passing";
+    for (UINT ellipsis : {0u, static_cast<UINT>(DT_END_ELLIPSIS)}) {
+        Bitmap bm(300, 20);
+        RECT all{0, 0, 300, 20};
+        FillRect(bm.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(bm.dc, TRANSPARENT);
+        RECT r{0, 0, 100, 20};
+        DrawTextA(bm.dc, text, -1, &r, DT_SINGLELINE | DT_NOCLIP | ellipsis);
+        int beyond = bm.dark_in(RECT{100, 0, 300, 20});
+        if (ellipsis) {
+            EXPECT_EQ(beyond, 0);
+            EXPECT_GT(bm.dark_in(RECT{80, 0, 100, 20}), 0) << "the dots end the line";
+        } else {
+            EXPECT_GT(beyond, 0);
+        }
+    }
+}
+
 TEST(GdiText, DrawTextAlignsInTheRectangle)
 {
     Bitmap bm(200, 40);

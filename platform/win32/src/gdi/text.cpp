@@ -226,6 +226,23 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
     return lines;
 }
 
+// Shortens a line that does not fit and ends it with "...".
+void end_with_ellipsis(SizedFace& face, Line& line, UINT format, int max_width)
+{
+    if (line.width <= max_width)
+        return;
+    const Char dot{U'.'};
+    int dots = 3 * advance_of(face, U'.');
+    while (!line.chars.empty() && line.width + dots > max_width) {
+        line.width -= line.advances.back();
+        line.chars.pop_back();
+        line.advances.pop_back();
+    }
+    for (int i = 0; i < 3; ++i)
+        line.chars.push_back(dot);
+    measure(face, line, format);
+}
+
 }  // namespace
 
 BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
@@ -254,6 +271,9 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         return 0;
     std::string_view s = text_of(text, length);
     std::vector<Line> lines = layout(*face, s, format, rect->right - rect->left);
+    if (format & DT_END_ELLIPSIS)
+        for (Line& l : lines)
+            end_with_ellipsis(*face, l, format, rect->right - rect->left);
     int line_height = face->height;
     int total = line_height * static_cast<int>(lines.size());
     int max_width = 0;
