@@ -47,6 +47,26 @@ public:
     }
 };
 
+// Runs the application message loop: InitInstance says TRUE and leaves a WM_QUIT queued.
+class CRunApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        ::PostQuitMessage(3);
+        return TRUE;
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        std::printf("idle\n");
+        return CWinApp::OnIdle(count);
+    }
+    int ExitInstance() override
+    {
+        std::printf("exit\n");
+        return CWinApp::ExitInstance();
+    }
+};
+
 class CMissingDialogApp : public CWinApp {
 public:
     BOOL InitInstance() override
@@ -67,6 +87,10 @@ int probe(const std::string& mode, int argc, char** argv)
     if (mode == "--probe-two-apps") {
         CProbeApp first;
         CProbeApp second;
+        return AfxWinMain(argc, argv);
+    }
+    if (mode == "--probe-run") {
+        CRunApp app;
         return AfxWinMain(argc, argv);
     }
     if (mode == "--probe-missing-dialog") {
@@ -158,6 +182,14 @@ TEST_F(StartupTest, SecondApplicationObjectIsFatal)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("more than one application object"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("order="), std::string::npos) << "nothing of the program ran";
+}
+
+TEST_F(StartupTest, RunFollowsATrueInitInstanceAndItsQuitCodeIsTheExitStatus)
+{
+    Outcome r = probe("--probe-run");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(has_line(r.out, "exit")) << r.out;
+    EXPECT_EQ(r.out.find("idle"), std::string::npos) << "the queued quit ends the loop before any idle time";
 }
 
 TEST_F(StartupTest, MissingMainDialogIsReportedOnStderrAndExitsNonZero)
