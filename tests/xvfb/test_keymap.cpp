@@ -58,6 +58,22 @@ TEST(SdlKeymap, PcScancodesOfTheMainBlock) {
         EXPECT_EQ(display::sdl::pc_scancode(c.sc), c.code) << SDL_GetScancodeName(c.sc);
 }
 
+TEST(SdlKeymap, CommandChordsTypeNoText) {
+    const struct { unsigned kmod; bool text; } cases[] = {
+        {KMOD_NONE, true},
+        {KMOD_LSHIFT, true},
+        {KMOD_CAPS | KMOD_NUM, true},
+        {KMOD_LALT, false},
+        {KMOD_LCTRL, false},
+        {KMOD_RCTRL | KMOD_SHIFT, false},
+        {KMOD_LGUI, false},
+        {KMOD_RALT, true},                 // AltGr
+        {KMOD_MODE | KMOD_SHIFT, true},    // AltGr as the mode switch
+        {KMOD_LCTRL | KMOD_LALT, true},    // Ctrl+Alt stands for AltGr
+    };
+    for (const auto& c : cases) EXPECT_EQ(display::sdl::types_text(c.kmod), c.text) << c.kmod;
+}
+
 TEST(SdlKeymap, ModifiersEitherSideCount) {
     const struct { unsigned kmod; unsigned mods; } cases[] = {
         {KMOD_NONE, 0},

@@ -66,6 +66,14 @@ TEST(SdlStartUp, WithoutADisplayTheBackendSaysWhy) {
     EXPECT_NE(why.find("SDL"), std::string::npos) << why;
 }
 
+TEST(SdlStartUp, TheStartUpChoiceIsSdlWhenThereIsADisplay) {
+    unsetenv("QUORVEL_DISPLAY");
+    std::string why;
+    auto backend = display::create_backend(why);
+    ASSERT_TRUE(backend) << why;
+    EXPECT_STREQ(backend->name(), "sdl");
+}
+
 TEST(SdlStartUp, ExplicitDpiWinsAndNonsenseIsIgnored) {
     std::string why;
     int measured;
@@ -198,6 +206,40 @@ TEST_F(SdlOnX, DesktopSeesTitleClassSizeHintsOwnerAndIcon) {
     EXPECT_NE(icon_property.find("Icon (16 x 16)"), std::string::npos) << icon_property.substr(0, 80);
 }
 
+TEST_F(SdlOnX, FrameOffersOnlyTheBoxesTheSurfaceHas) {
+    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations (all).
+    const struct { bool resizable, close, minimize, maximize; const char* functions; } cases[] = {
+        {false, true, false, false, "0x24"},  // move, close: the Quorvel dialog
+        {true, true, true, true, "0x3e"},
+        {false, false, false, false, "0x4"},
+    };
+    for (const auto& c : cases) {
+        display::SurfaceDesc desc;
+        desc.resizable = c.resizable;
+        desc.has_close_box = c.close;
+        desc.has_minimize_box = c.minimize;
+        desc.has_maximize_box = c.maximize;
+        std::string xid;
+        const display::SurfaceId id = open({30, 30, 50, 40}, kGrey, &xid, desc);
+        EXPECT_EQ(xt::run("xprop -id " + xid + " -notype _MOTIF_WM_HINTS"),
+                  std::string("_MOTIF_WM_HINTS = 0x3, ") + c.functions + ", 0x1, 0x0, 0x0");
+        backend->destroy_surface(id);
+    }
+}
+
+TEST_F(SdlOnX, OnlyAppWindowsGetATaskBarEntry) {
+    const struct { bool app_window; bool skips_task_bar; } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        display::SurfaceDesc desc;
+        desc.app_window = c.app_window;
+        std::string xid;
+        const display::SurfaceId id = open({30, 30, 50, 40}, kGrey, &xid, desc);
+        const std::string state = xt::run("xprop -id " + xid + " _NET_WM_STATE");
+        EXPECT_EQ(state.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos, c.skips_task_bar) << state;
+        backend->destroy_surface(id);
+    }
+}
+
 TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
     const Rect frame{500, 400, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);
@@ -290,6 +332,14 @@ TEST_F(SdlOnX, TypedTextArrivesOnlyWhileTextInputIsOn) {
         return text.size() >= 12;
     })) << text;
     EXPECT_EQ(text, "Hello, World");
+
+    // Chords are commands, not typing: Alt+x is an access key, Ctrl+1 a shortcut.
+    xt::run("xdotool key alt+x ctrl+1");
+    std::vector<Event> chords;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) {
+        return e.type == EventType::KeyUp && e.vk == '1';
+    }, &chords));
+    for (const Event& e : chords) EXPECT_NE(e.type, EventType::Text) << e.text;
 
     backend->stop_text_input();
     xt::run("xdotool type q");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "display/sdl.h"
+#include "sdl_x11.h"
 
 namespace display {
 namespace {
@@ -109,6 +110,7 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x, f.y, std::max(f.width, 1),
                                           std::max(f.height, 1), flags);
     if (!window) return 0;
+    sdl::offer_frame_functions(window, desc);
 
     auto w = std::make_unique<Window>();
     w->id = next_id_++;

@@ -83,6 +83,7 @@ private:
     SurfaceId focused_ = 0;
     std::uint32_t wake_event_ = 0;
     int dpi_ = 96;
+    unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     std::deque<Event> pending_;
     std::string primary_;
 };

@@ -44,7 +44,8 @@ void SdlBackend::translate(const SDL_Event& e) {
     case SDL_TEXTINPUT: {
         const Window* w = find_sdl(e.text.windowID);
         const SurfaceId s = w ? w->id : active_surface();
-        if (!s || !e.text.text[0]) return;
+        // SDL sends the text right after the key that typed it.
+        if (!s || !e.text.text[0] || !types_text(last_key_mods_)) return;
         push(EventType::Text, s);
         pending_.back().text = e.text.text;
         return;
@@ -119,6 +120,7 @@ void SdlBackend::translate_window_event(const SDL_WindowEvent& e) {
 void SdlBackend::translate_key(const SDL_KeyboardEvent& e) {
     const Window* w = find_sdl(e.windowID);
     const SurfaceId s = w ? w->id : active_surface();
+    last_key_mods_ = e.keysym.mod;
     if (!s) return;
     const int vk = virtual_key(e.keysym.scancode, e.keysym.sym, (e.keysym.mod & KMOD_NUM) != 0);
     if (!vk) return;

@@ -131,6 +131,13 @@ unsigned pc_scancode(int sdl_scancode) {
     }
 }
 
+bool types_text(unsigned sdl_keymod) {
+    const bool alt_gr = (sdl_keymod & (KMOD_RALT | KMOD_MODE)) ||
+                        ((sdl_keymod & KMOD_CTRL) && (sdl_keymod & KMOD_LALT));
+    if (alt_gr) return true;
+    return !(sdl_keymod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI));
+}
+
 unsigned modifiers_from(unsigned sdl_keymod) {
     unsigned mods = 0;
     if (sdl_keymod & KMOD_SHIFT) mods |= ModShift;

@@ -12,6 +12,11 @@ int virtual_key(int sdl_scancode, int sdl_keycode, bool num_lock);
 // The PC (set 1) make code of a key, without the extended-key prefix; 0 when unknown.
 unsigned pc_scancode(int sdl_scancode);
 
+// Whether text that a key typed under these SDL_Keymod bits is text at all. Alt+letter and
+// Ctrl+key are commands (menus, access keys, shortcuts) and type nothing; AltGr, which X11
+// reports as the right Alt or as the mode switch, and Ctrl+Alt (AltGr's other spelling) do.
+bool types_text(unsigned sdl_keymod);
+
 // SDL_Keymod bits to display::Modifier bits.
 unsigned modifiers_from(unsigned sdl_keymod);
 
