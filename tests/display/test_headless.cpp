@@ -268,8 +268,10 @@ TEST(HeadlessBackendWait, TimeoutWithNothingToDoReturnsFalse) {
 }
 
 TEST(HeadlessBackendWait, SleeperIsWokenByAnotherThreadWithoutSpinning) {
-    struct Case { const char* name; bool by_inject; };
-    for (Case c : {Case{"wake", false}, Case{"inject", true}}) {
+    // A long timeout must not matter either: the sleeper wakes for the event, not the clock.
+    struct Case { const char* name; bool by_inject; int timeout_ms; };
+    for (Case c : {Case{"wake", false, -1}, Case{"inject", true, -1}, Case{"wake before a long timeout", false, 600000},
+                   Case{"inject before a long timeout", true, 600000}}) {
         SCOPED_TRACE(c.name);
         HeadlessBackend b;
         auto id = b.create_surface(desc_at({0, 0, 1, 1}));
@@ -278,7 +280,7 @@ TEST(HeadlessBackendWait, SleeperIsWokenByAnotherThreadWithoutSpinning) {
             if (c.by_inject) b.inject(event_of(EventType::Exposed, id));
             else b.wake();
         });
-        EXPECT_TRUE(b.wait(-1));
+        EXPECT_TRUE(b.wait(c.timeout_ms));
         other.join();
         auto counters = b.counters();
         EXPECT_EQ(counters.waits, 1);
