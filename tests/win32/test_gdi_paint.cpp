@@ -117,6 +117,17 @@ TEST_F(GdiPaint, WindowDcReportsItsWindowAndClientArea)
     dc = GetDC(top);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 144);
     ReleaseDC(top, dc);
+
+    // The screen DC measures at the display's DPI too, and belongs to no window.
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(WindowFromDC(screen), nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144);
+    EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 1080);
+    TEXTMETRICA tm{};
+    EXPECT_TRUE(GetTextMetricsA(screen, &tm));
+    EXPECT_GT(tm.tmHeight, 13) << "8 points at 144 DPI";
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
 TEST_F(GdiPaint, BeginPaintClipsToTheUpdateRegion)

@@ -123,7 +123,7 @@ void delete_dc(HDC handle)
 
 int dc_dpi(const Dc& dc)
 {
-    if (!dc.hwnd)
+    if (!dc.hwnd && !dc.screen)
         return dc.buffer_dpi;
     display::Backend* b = backend_if_any();
     return b ? b->dpi() : 96;
@@ -192,13 +192,18 @@ using namespace win32::gdi;
 
 HDC GetDC(HWND hwnd)
 {
+    if (!hwnd) {
+        auto dc = std::make_unique<Dc>();
+        dc->screen = true;
+        return add(std::move(dc));
+    }
     return create_window_dc(wnd_from_handle(hwnd), nullptr);
 }
 
 int ReleaseDC(HWND hwnd, HDC handle)
 {
     Dc* dc = dc_from_handle(handle);
-    if (!dc || !dc->hwnd)
+    if (!dc || (!dc->hwnd && !dc->screen))
         return 0;
     delete_dc(handle);
     return 1;
@@ -257,7 +262,7 @@ int GetDeviceCaps(HDC handle, int index)
     case LOGPIXELSY: return dc_dpi(*dc);
     case HORZRES:
     case VERTRES: {
-        if (!dc->hwnd)
+        if (!dc->hwnd && !dc->screen)
             return index == HORZRES ? dc->buffer.width : dc->buffer.height;
         display::Backend* b = backend_if_any();
         if (!b)
