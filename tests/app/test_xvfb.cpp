@@ -5,6 +5,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -46,12 +49,27 @@ protected:
         x_ = std::make_unique<qtest::XvfbSession>(kScreenW, kScreenH);
         if (!x_->ok())
             GTEST_SKIP() << "SKIPPED: Xvfb could not start: " << x_->why();
+        char home[] = "/tmp/quorvel-home-XXXXXX";
+        ASSERT_NE(mkdtemp(home), nullptr);
+        home_ = home;
+    }
+
+    // Starts the program with a home of its own and waits for its window.
+    void launch(const std::vector<std::string>& args = {})
+    {
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             setenv("DISPLAY", x_->display().c_str(), 1);
             unsetenv("QUORVEL_DISPLAY");
-            execl(kExe.c_str(), "Quorvel", static_cast<char*>(nullptr));
+            setenv("HOME", home_.c_str(), 1);
+            for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                unsetenv(var);
+            std::vector<char*> argv{const_cast<char*>("Quorvel")};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(kExe.c_str(), argv.data());
             _exit(127);
         }
         std::string out;
@@ -62,12 +80,23 @@ protected:
         ASSERT_FALSE(window_.empty()) << "no window titled Quorvel appeared";
     }
 
+    // What the program left in its home directory.
+    std::vector<std::string> home_contents() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home_))
+            found.push_back(e.path().string());
+        return found;
+    }
+
     void TearDown() override
     {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (!home_.empty())
+            std::filesystem::remove_all(home_);
     }
 
     bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
@@ -89,10 +118,12 @@ protected:
     std::unique_ptr<qtest::XvfbSession> x_;
     pid_t pid_ = -1;
     std::string window_;
+    std::string home_;
 };
 
 TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
 {
+    launch();
     std::string geometry;
     ASSERT_EQ(x_->run("xdotool getwindowgeometry --shell " + window_, &geometry), 0);
     const SIZE want = expected_client_size();
@@ -117,6 +148,7 @@ TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
 
 TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
 {
+    launch();
     ASSERT_TRUE(running());
     x_->run("xdotool windowfocus --sync " + window_ + " key alt+F4 2>/dev/null");
     EXPECT_TRUE(ended()) << "Alt+F4 did not end the program";
@@ -124,12 +156,27 @@ TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
 
 TEST_F(QuorvelOnX, EnterWithValidFieldsEndsIt)
 {
+    launch();
     // Tab from "Call Window Message" to the check box, where Enter means IDOK.
     ASSERT_TRUE(running());
     x_->run("xdotool windowfocus --sync " + window_ + " key Tab 2>/dev/null");
     ASSERT_TRUE(running()) << "Tab ended the program";
     x_->run("xdotool key Return 2>/dev/null");
     EXPECT_TRUE(ended()) << "Enter on the check box did not end the program";
+}
+
+TEST_F(QuorvelOnX, ArgumentsChangeNothingAndNothingIsWrittenToTheHome)
+{
+    launch({"--help", "-x", "/nonexistent/file", "%s%n"});
+    std::string geometry;
+    ASSERT_EQ(x_->run("xdotool getwindowgeometry --shell " + window_, &geometry), 0);
+    const SIZE want = expected_client_size();
+    EXPECT_EQ(field(geometry, "WIDTH"), want.cx);
+    EXPECT_EQ(field(geometry, "HEIGHT"), want.cy);
+    ASSERT_TRUE(running());
+    x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(home_contents(), std::vector<std::string>{});
 }
 
 }  // namespace
