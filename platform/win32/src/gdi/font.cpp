@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -70,8 +71,31 @@ void start_fontconfig()
     (void)started;
 }
 
+// The dialog faces where Debian installs them: found without starting fontconfig, whose
+// start-up (reading its configuration and caches) costs more than painting the first dialog.
+FontFile installed_dialog_face(bool bold, bool italic)
+{
+    static const char* liberation[] = {"Regular", "Bold", "Italic", "BoldItalic"};
+    static const char* dejavu[] = {"", "-Bold", "-Oblique", "-BoldOblique"};
+    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    std::string candidates[] = {
+        std::string("/usr/share/fonts/truetype/liberation/LiberationSans-") + liberation[style] + ".ttf",
+        std::string("/usr/share/fonts/truetype/liberation2/LiberationSans-") + liberation[style] + ".ttf",
+        std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans") + dejavu[style] + ".ttf",
+    };
+    for (const std::string& path : candidates)
+        if (access(path.c_str(), R_OK) == 0)
+            return FontFile{path, 0, false};
+    return FontFile{};
+}
+
 FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
 {
+    if (is_dialog_face(name)) {
+        FontFile known = installed_dialog_face(bold, italic);
+        if (!known.path.empty())
+            return known;
+    }
     start_fontconfig();
     FcPattern* pattern = FcPatternCreate();
     if (is_dialog_face(name)) {
