@@ -1,6 +1,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "display/png.h"
@@ -263,4 +266,40 @@ TEST_F(DriverTest, PixelsAndScreenshotsAreInTheWindowsClientCoordinates) {
             const std::uint32_t v = image.at(x, y);
             ASSERT_EQ(RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF), d.pixel(child, x, y)) << x << "," << y;
         }
+}
+
+// Run only by the test below, in a child process: it must fail.
+TEST(DriverAlone, DISABLED_FailsWithAWindowShown) {
+    qtest::Driver d;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "QtestShown";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND w = CreateWindowEx(0, "QtestShown", "Shown", WS_POPUP | WS_VISIBLE, 0, 0, 6, 4, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    d.display().pixels(d.surface_of(w)).row(3)[5] = 0x00ABCDEFu;
+    ADD_FAILURE() << "failing on purpose";
+}
+
+TEST(DriverAlone, FailedTestLeavesPicturesWhenAsked) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("quorvel-shots-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string command = "QUORVEL_TEST_SCREENSHOTS=" + folder.string() + " " +
+                                fs::read_symlink("/proc/self/exe").string() +
+                                " --gtest_also_run_disabled_tests --gtest_filter=DriverAlone.DISABLED_FailsWithAWindowShown"
+                                " >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind("DriverAlone.DISABLED_FailsWithAWindowShown-", 0), 0u)
+        << files[0];
+    display::Image image;
+    std::string error;
+    ASSERT_TRUE(display::read_png(files[0].string(), image, error)) << error;
+    EXPECT_EQ(image.width, 6);
+    EXPECT_EQ(image.at(5, 3), 0x00ABCDEFu);
+    fs::remove_all(folder);
 }

@@ -71,9 +71,22 @@ Driver::~Driver() {
     if (!steps_.empty()) {
         ADD_FAILURE() << steps_.size() << " queued step(s) never ran: no message loop went idle after they were queued";
     }
+    save_surfaces_of_failed_test();
     win32::set_idle_hook(nullptr);
     win32::reset_for_tests();
     if (g_current == this) g_current = nullptr;
+}
+
+// With QUORVEL_TEST_SCREENSHOTS=<folder>, a failed test leaves a picture of every surface there.
+void Driver::save_surfaces_of_failed_test() const {
+    const char* folder = std::getenv("QUORVEL_TEST_SCREENSHOTS");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!folder || !*folder || !test || !::testing::Test::HasFailure()) return;
+    for (display::SurfaceId id : display_->surface_ids()) {
+        const std::string name = std::string(folder) + "/" + test->test_suite_name() + "." + test->name() +
+                                 "-" + std::to_string(id) + ".png";
+        display_->screenshot(id, name);
+    }
 }
 
 int Driver::run_until_idle() {

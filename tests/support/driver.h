@@ -13,6 +13,8 @@
 // A loop that goes idle with no step left is a failing test: the driver says so and ends the
 // loop instead of hanging: IDCANCEL to the active window, and if the loop idles again before the
 // test does anything with the driver, WM_QUIT.
+//
+// With QUORVEL_TEST_SCREENSHOTS=<folder> set, a failed test leaves a PNG of each surface there.
 #pragma once
 
 #include <deque>
@@ -85,6 +87,7 @@ public:
 private:
     bool on_idle();
     void new_episode();
+    void save_surfaces_of_failed_test() const;
     void push(display::Event event);
     display::SurfaceId keyboard_surface() const;
     void mouse(display::EventType type, HWND hwnd, int x, int y, int button);
