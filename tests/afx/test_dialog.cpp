@@ -12,6 +12,7 @@
 namespace {
 
 constexpr UINT kTemplate = 200;
+UINT g_fixture_message = 0;
 constexpr int kAct = 1000, kCheck = 1001, kOutInt = 1003, kOutText = 1004, kInInt = 1006, kInText = 1007;
 
 class CTestApp : public CWinApp {
@@ -74,6 +75,12 @@ public:
             on_act();
     }
     afx_msg void OnOutIntChange() { ++changes; }
+    afx_msg LRESULT OnFixtureMessage(WPARAM wParam, LPARAM)
+    {
+        m_chk.EnableWindow(TRUE);
+        m_chk.SetCheck(BST_CHECKED);
+        return static_cast<LRESULT>(wParam) + 1;
+    }
 
     HWND item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void set(int id, const std::string& text) const { ::SetWindowTextA(item(id), text.c_str()); }
@@ -84,6 +91,7 @@ public:
 BEGIN_MESSAGE_MAP(CFixtureDlg, CDialog)
     ON_BN_CLICKED(kAct, OnAct)
     ON_EN_CHANGE(kOutInt, OnOutIntChange)
+    ON_REGISTERED_MESSAGE(g_fixture_message, OnFixtureMessage)
 END_MESSAGE_MAP()
 
 int* volatile g_kept;
@@ -437,6 +445,21 @@ TEST_F(DialogTest, UnknownWindowsGetTemporaryObjectsUntilIdle)
         EXPECT_EQ(CWnd::FromHandlePermanent(label), nullptr);
         EXPECT_EQ(dlg.GetDlgItem(kCheck), &dlg.m_chk) << "a permanent object is found as itself";
         EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
+    });
+}
+
+TEST_F(DialogTest, RegisteredMessageSentToItselfRunsItsHandlerBeforeTheSendReturns)
+{
+    run([&] {
+        g_fixture_message = ::RegisterWindowMessageA("AFX_FIXTURE_MESSAGE");
+        ASSERT_GE(g_fixture_message, 0xC000u);
+        EXPECT_EQ(dlg.SendMessage(g_fixture_message, 41, 0), 42);
+        EXPECT_TRUE(qtest::Driver::is_checked(dlg.item(kCheck)));
+
+        dlg.m_chk.SetCheck(BST_UNCHECKED);
+        g_fixture_message = 0;  // a failed registration: number 0 reaches no handler
+        EXPECT_EQ(dlg.SendMessage(g_fixture_message, 41, 0), 0);
+        EXPECT_FALSE(qtest::Driver::is_checked(dlg.item(kCheck)));
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "win32/windows.h"
 
+#include "afx/afxdefs.h"
 #include "afx/afxres.h"
 #include "afx/afxstr.h"
 #include "afx/afxexcept.h"
