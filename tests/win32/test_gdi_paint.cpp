@@ -99,6 +99,22 @@ TEST_F(GdiPaint, ChildPaintingStaysInsideTheChild)
     EXPECT_EQ(out, 0);
 }
 
+TEST_F(GdiPaint, ClipChildrenAndClipSiblingsLeaveOthersAlone)
+{
+    SetWindowLongA(top, GWL_STYLE, GetWindowLongA(top, GWL_STYLE) | WS_CLIPCHILDREN);
+    HWND above = child_at(10, 10, 40, 40);
+    HWND below = CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 30, 30, 40, 40, top,
+                                 nullptr, nullptr, nullptr);
+    d.run_until_idle();
+    fill(above, RGB(0, 255, 0));
+    fill(below, RGB(0, 0, 255));
+    fill(top, RGB(255, 0, 0));
+    EXPECT_EQ(d.pixel(top, 20, 20), RGB(0, 255, 0)) << "the parent does not paint over its children";
+    EXPECT_EQ(d.pixel(top, 65, 65), RGB(0, 0, 255));
+    EXPECT_EQ(d.pixel(top, 35, 35), RGB(0, 255, 0)) << "the sibling below does not paint over the one above";
+    EXPECT_EQ(d.pixel(top, 5, 5), RGB(255, 0, 0));
+}
+
 TEST_F(GdiPaint, WindowDcReportsItsWindowAndClientArea)
 {
     HDC dc = GetDC(top);
