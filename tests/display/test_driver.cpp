@@ -303,3 +303,20 @@ TEST(DriverAlone, FailedTestLeavesPicturesWhenAsked) {
     EXPECT_EQ(image.at(5, 3), 0x00ABCDEFu);
     fs::remove_all(folder);
 }
+
+TEST_F(DriverTest, ReadsTextClassAndCheckState) {
+    EXPECT_EQ(d.text_of(top), "Top");
+    EXPECT_EQ(d.class_of(top), "QtestTrace");
+    EXPECT_EQ(d.text_of(nullptr), "");
+    EXPECT_EQ(d.active(), top);
+
+    HWND box = CreateWindowEx(0, "Button", "Tick \xE2\x9C\x93", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 60,
+                              100, 20, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(d.text_of(box), "Tick \xE2\x9C\x93");
+    for (bool want : {true, false}) {
+        d.click(box, 5, 10);
+        d.run_until_idle();
+        EXPECT_EQ(d.is_checked(box), want);
+    }
+}
