@@ -348,3 +348,76 @@ TEST(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(IsWindow(log.dialog));
 }
+
+TEST(Dialog, FocusIsRememberedAcrossDeactivation)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = tab_template();
+    HWND dlg = modeless(bytes);
+    auto other_bytes = dialog_template(50, 30, 250, 0, DS_ABSALIGN).bytes();
+    d.run_until_idle();
+    HWND edit = GetDlgItem(dlg, 8);
+    SetFocus(edit);
+    HWND other = modeless(other_bytes);
+    d.run_until_idle();
+    ASSERT_EQ(Driver::active(), other);
+    EXPECT_NE(GetFocus(), edit);
+    SetActiveWindow(dlg);
+    d.run_until_idle();
+    EXPECT_EQ(GetFocus(), edit);
+}
+
+TEST(Dialog, AFirstFocusedEditHasItsTextSelected)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kEdit, {}, "preset", 12, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    HWND dlg = modeless(w.bytes());
+    d.run_until_idle();
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 12));
+    DWORD from = 9, to = 9;
+    SendDlgItemMessageA(dlg, 12, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 6u);
+}
+
+TEST(Dialog, TheBackgroundIsTheButtonFace)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = dialog_template(100, 50).bytes();
+    HWND dlg = modeless(bytes);
+    d.run_until_idle();
+    RECT rc{};
+    GetClientRect(dlg, &rc);
+    EXPECT_EQ(d.pixel(dlg, rc.right / 2, rc.bottom / 2), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(d.pixel(dlg, 0, 0), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(Dialog, StaticsNeverTakeFocusAndPassClicksThrough)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "Button", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
+    w.item(kStatic, {}, "Label", 11, kChild | WS_TABSTOP | SS_LEFT, 5, 25, 60, 10);
+    w.item(kStatic, {}, "Notify", 12, kChild | SS_NOTIFY, 5, 40, 60, 10);
+    HWND dlg = modeless(w.bytes());
+    d.run_until_idle();
+    HWND label = GetDlgItem(dlg, 11);
+    EXPECT_EQ(SendMessageA(label, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    EXPECT_EQ(SendMessageA(label, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 12, WM_NCHITTEST, 0, 0), HTCLIENT);
+    EXPECT_EQ(tab_walk(d, 0, 2), (std::vector<int>{10, 10, 10}));
+    d.click(label, 3, 3);
+    d.run_until_idle();
+    EXPECT_NE(GetFocus(), label);
+    SetWindowTextA(label, "Changed");
+    EXPECT_EQ(Driver::text_of(label), "Changed");
+}
