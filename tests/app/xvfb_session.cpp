@@ -27,17 +27,23 @@ bool exists(const std::string& path)
 
 XvfbSession::XvfbSession(int width, int height)
 {
-    int number = -1;
-    for (int n = 90 + (getpid() % 50); n < 400; ++n) {
-        if (!exists("/tmp/.X" + std::to_string(n) + "-lock") && !exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-            number = n;
-            break;
+    // Another test may take the same display number at the same moment: then Xvfb exits at
+    // once and the next free number is tried.
+    int number = 90 + (getpid() % 50);
+    for (int attempt = 0; attempt < 8 && pid_ <= 0; ++attempt, ++number) {
+        while (number < 400 && (exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+                                exists("/tmp/.X11-unix/X" + std::to_string(number))))
+            ++number;
+        if (number >= 400) {
+            why_ = "no free display number";
+            return;
         }
+        start(number, width, height);
     }
-    if (number < 0) {
-        why_ = "no free display number";
-        return;
-    }
+}
+
+void XvfbSession::start(int number, int width, int height)
+{
     display_ = ":" + std::to_string(number);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
 
@@ -67,8 +73,10 @@ XvfbSession::XvfbSession(int width, int height)
                                                                     : "Xvfb exited at start-up";
             return;
         }
-        if (exists(socket) && run("xdpyinfo >/dev/null 2>&1") == 0)
+        if (exists(socket) && run("xdpyinfo >/dev/null 2>&1") == 0) {
+            why_.clear();
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     why_ = "Xvfb did not answer within 10 seconds";

@@ -21,6 +21,8 @@ public:
     int run(const std::string& command, std::string* output = nullptr) const;
 
 private:
+    void start(int number, int width, int height);
+
     int pid_ = -1;
     std::string display_;
     std::string why_;
