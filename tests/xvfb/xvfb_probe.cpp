@@ -372,6 +372,31 @@ TEST_F(SdlOnX, CloseBoxAndAltF4AreCloseRequests) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(SdlOnX, MinimizingAndRestoringAreReportedOncePerChange) {
+    std::string xid;
+    const display::SurfaceId id = open({500, 700, 60, 40}, kGrey, &xid);
+    // What a window manager does when the user minimises the window and brings it back.
+    const auto set_state = [&](const char* state) {
+        xt::run("xprop -id " + xid + " -f _NET_WM_STATE 32a -set _NET_WM_STATE " + state);
+    };
+    // SDL reads the property when it sees the change, so each change is taken in turn.
+    std::vector<Event> seen;
+    set_state("_NET_WM_STATE_HIDDEN");
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::Minimized; }, &seen));
+    set_state("_NET_WM_STATE_HIDDEN");  // told again: no change
+    for (const Event& e : xt::drain(*backend)) seen.push_back(e);
+    set_state("_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::Restored; }, &seen));
+    for (const Event& e : xt::drain(*backend)) seen.push_back(e);
+    std::vector<EventType> changes;
+    for (const Event& e : seen)
+        if (e.type == EventType::Minimized || e.type == EventType::Restored) {
+            EXPECT_EQ(e.surface, id);
+            changes.push_back(e.type);
+        }
+    EXPECT_EQ(changes, (std::vector<EventType>{EventType::Minimized, EventType::Restored}));
+}
+
 TEST_F(SdlOnX, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     std::thread waker([&] { backend->wake(); });
     EXPECT_TRUE(backend->wait(-1));
