@@ -12,7 +12,8 @@
 //
 // A loop that goes idle with no step left is a failing test: the driver says so and ends the
 // loop instead of hanging: IDCANCEL to the active window, and if the loop idles again before the
-// test does anything with the driver, WM_QUIT.
+// test does anything with the driver, WM_QUIT. Timers not yet due do not keep a loop busy (a
+// caret's blink would keep it so for ever); a test that needs one to fire waits in a step.
 //
 // With QUORVEL_TEST_SCREENSHOTS=<folder> set, a failed test leaves a PNG of each surface there.
 #pragma once
