@@ -171,6 +171,42 @@ TEST_F(DialogTest, EnterWithValidFieldsEndsWithIdok)
     EXPECT_STREQ(dlg.m_strOut, "typed");
 }
 
+TEST_F(DialogTest, EnterWithARejectedFieldKeepsTheDialogOpen)
+{
+    app.m_pMainWnd = &dlg;
+    d.then([&] {
+        dlg.set(kInInt, "abc");
+        ::SetFocus(dlg.item(kOutText));
+        d.key(VK_RETURN);  // IDOK: OnOK's read rejects 1006 and shows the box
+    });
+    answer_box();
+    d.then([&] {
+        EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+        EXPECT_EQ(::GetFocus(), dlg.item(kInInt));
+        ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+        d.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, EscAndTheCloseBoxEndWithIdcancelWhateverTheFieldsHold)
+{
+    for (bool close_box : {false, true}) {
+        CFixtureDlg one;
+        app.m_pMainWnd = &one;
+        d.then([&] {
+            one.set(kOutInt, "letters");
+            one.set(kInInt, "letters");
+            if (close_box)
+                d.close(one.m_hWnd);
+            else
+                d.key(VK_ESCAPE);
+        });
+        EXPECT_EQ(one.DoModal(), IDCANCEL) << (close_box ? "close box" : "Esc");
+        EXPECT_TRUE(afx::testing::message_boxes().empty());
+    }
+}
+
 TEST_F(DialogTest, ReadsIntegersByTheExchangeRule)
 {
     struct Case {

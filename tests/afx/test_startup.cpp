@@ -167,6 +167,20 @@ TEST_F(StartupTest, NamesComeFromTheFileNameTheProgramRunsUnder)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "nor beside the program";
 }
 
+TEST_F(StartupTest, APathOfAnyLengthGivesTheNames)
+{
+    fs::path deep = dir_;
+    while (deep.string().size() < 400)
+        deep /= "a-folder-with-a-long-name";
+    fs::create_directories(deep);
+    fs::copy_file(exe_, deep / "Deep.bin");
+    exe_ = deep / "Deep.bin";
+    Outcome r = probe("--probe-names");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has_line(r.out, "app=Deep")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "help=" + (deep / "Deep.HLP").string())) << r.out;
+}
+
 TEST_F(StartupTest, LanguageLibraryBesideTheProgramBecomesTheResourceSource)
 {
     fs::copy_file(exe_, dir_ / "OtherDEU.dll");
