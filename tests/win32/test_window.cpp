@@ -454,6 +454,7 @@ TEST_F(Window, FocusMovesWithKillFocusBeforeSetFocus)
     EXPECT_FALSE(EnableWindow(p, FALSE));  // was enabled
     EXPECT_EQ(GetFocus(), nullptr);
     trace::expect_sequence({
+        {p, WM_CANCELMODE, false, 0, 0},
         {b, WM_KILLFOCUS, false, 0, 0},
         {p, WM_ENABLE, false, FALSE, 0},
     });
@@ -688,6 +689,40 @@ TEST_F(Window, HelpRequestsFailForThereIsNoHelpEngine)
     HWND w = top();
     EXPECT_FALSE(WinHelpA(w, "Quorvel.HLP", HELP_CONTEXT, 0x20066));
     EXPECT_TRUE(IsWindow(w));
+}
+
+TEST_F(Window, TheFocusLeavesAWindowThatGoesAway)
+{
+    enum class Action { HideChild, DestroyChild, DisableChild, HideTop, DestroyTop };
+    struct Case {
+        Action action;
+        bool focus_on_parent;  // else nowhere
+    } cases[] = {
+        {Action::HideChild, true},
+        {Action::DestroyChild, true},
+        {Action::DisableChild, false},
+        {Action::HideTop, false},
+        {Action::DestroyTop, false},
+    };
+    for (const Case& c : cases) {
+        HWND p = top("p", WS_OVERLAPPED | WS_VISIBLE);
+        HWND kid = child(p, 1);
+        HWND grandchild = child(kid, 2);
+        SetFocus(grandchild);
+        ASSERT_EQ(GetFocus(), grandchild);
+        switch (c.action) {
+        case Action::HideChild: ShowWindow(kid, SW_HIDE); break;
+        case Action::DestroyChild: DestroyWindow(kid); break;
+        case Action::DisableChild: EnableWindow(kid, FALSE); break;
+        case Action::HideTop: ShowWindow(p, SW_HIDE); break;
+        case Action::DestroyTop: DestroyWindow(p); break;
+        }
+        EXPECT_EQ(GetFocus(), c.focus_on_parent ? p : nullptr) << static_cast<int>(c.action);
+        if (c.action == Action::HideTop || c.action == Action::DestroyTop) {
+            EXPECT_EQ(GetActiveWindow(), nullptr) << static_cast<int>(c.action);
+        }
+        DestroyWindow(p);
+    }
 }
 
 }  // namespace

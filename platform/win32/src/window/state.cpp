@@ -102,6 +102,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         w->style &= ~WS_DISABLED;
         send(w, WM_ENABLE, TRUE, 0);
     } else if (!enable && !was_disabled) {
+        send(w, WM_CANCELMODE, 0, 0);
+        if (!is_alive(w))
+            return FALSE;
         w->style |= WS_DISABLED;
         if (Wnd* f = wnd_from_handle(wm().focus); f && is_descendant(w, f))
             set_focus(nullptr);
