@@ -136,6 +136,10 @@ TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
     std::string name;
     x_->run("xdotool getwindowname " + window_, &name);
     EXPECT_EQ(name, "Quorvel\n");
+    // The class that the desktop matches with Quorvel.desktop.
+    std::string wm_class;
+    x_->run("xprop -id " + window_ + " WM_CLASS", &wm_class);
+    EXPECT_NE(wm_class.find("\"Quorvel\""), std::string::npos) << wm_class;
 
     const char* shot = std::getenv("QUORVEL_SCREENSHOT");
     if (shot)
