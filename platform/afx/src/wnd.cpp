@@ -100,9 +100,8 @@ BOOL CWnd::Attach(HWND hwnd)
     if (!hwnd || m_hWnd || FromHandlePermanent(hwnd))
         return FALSE;
     m_hWnd = hwnd;
+    // A temporary object for the same handle stays until idle time, but is no longer found.
     permanent_map()[hwnd] = this;
-    // A temporary object for the same handle is no longer the one to find.
-    temporary_map().erase(hwnd);
     return TRUE;
 }
 
