@@ -239,10 +239,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps)
         return FALSE;
+    // Without a paint DC, BeginPaint has already shown the caret again (a caller may skip
+    // EndPaint then), so only a real paint cycle shows it here.
     Dc* dc = dc_from_handle(ps->hdc);
-    if (dc && dc->hwnd == hwnd)
+    if (dc && dc->hwnd == hwnd) {
         delete_dc(ps->hdc);
-    ShowCaret(hwnd);
+        ShowCaret(hwnd);
+    }
     return TRUE;
 }
 
