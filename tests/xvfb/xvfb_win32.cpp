@@ -14,10 +14,12 @@ namespace {
 
 constexpr COLORREF kSwatch = RGB(0, 128, 255);
 constexpr std::uint32_t kSwatchPixel = 0x0080FF;
-constexpr int kCheckId = 101, kEditId = 102, kSwatchId = 103;
+constexpr int kCheckId = 101, kEditId = 102, kSwatchId = 103, kPushId = 104;
+int g_clicks = 0;  // BN_CLICKED from the push button
 
 LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DESTROY) PostQuitMessage(7);
+    if (msg == WM_COMMAND && LOWORD(wp) == kPushId && HIWORD(wp) == BN_CLICKED) ++g_clicks;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -61,6 +63,8 @@ protected:
         check = child("Button", "Tick me", BS_AUTOCHECKBOX | WS_TABSTOP, {10, 10, 160, 20}, kCheckId);
         edit = child("Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, {10, 40, 160, 24}, kEditId);
         swatch = child("XvfbSwatch", "", 0, {200, 10, 40, 30}, kSwatchId);
+        push = child("Button", "Press", BS_PUSHBUTTON | WS_TABSTOP, {200, 80, 90, 26}, kPushId);
+        g_clicks = 0;
         ShowWindow(top, SW_SHOW);
         xid = xt::window_with_title(title);
         ASSERT_FALSE(xid.empty());
@@ -133,7 +137,7 @@ protected:
     }
 
     std::string title, xid;
-    HWND top = nullptr, check = nullptr, edit = nullptr, swatch = nullptr;
+    HWND top = nullptr, check = nullptr, edit = nullptr, swatch = nullptr, push = nullptr;
     int quit_code = -1;
     int idles = 0;
 };
@@ -171,6 +175,13 @@ TEST_F(WindowsOnX, ClickingTheCheckBoxTicksItOnScreenToo) {
 
     click(check, 8, 10);
     EXPECT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+}
+
+TEST_F(WindowsOnX, ClickingThePushButtonNotifiesItsParent) {
+    click(push, 45, 13);
+    ASSERT_TRUE(run_until([&] { return g_clicks == 1; })) << g_clicks;
+    click(push, 10, 5);
+    EXPECT_TRUE(run_until([&] { return g_clicks == 2; })) << g_clicks;
 }
 
 TEST_F(WindowsOnX, TypedTextReachesTheEditField) {
