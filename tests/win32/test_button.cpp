@@ -156,3 +156,30 @@ TEST(Button, SurvivesBeingDestroyedByItsOwnClickHandler)
     EXPECT_TRUE(IsWindow(b.dlg));
     EXPECT_EQ(b.clicks(), 1);
 }
+
+TEST(Button, TheDefaultOutlineGoesToTheFocusedPushButton)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kEdit, {}, "", 12, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    w.item(kButton, {}, "Default", 10, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 25, 60, 14);
+    w.item(kButton, {}, "Other", 11, kChild | WS_TABSTOP | BS_PUSHBUTTON, 70, 25, 60, 14);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0);
+    HWND def = GetDlgItem(dlg, 10), other = GetDlgItem(dlg, 11);
+    RECT rc{};
+    GetClientRect(def, &rc);
+    auto outlined = [&](HWND b) { return d.pixel(b, 0, rc.bottom / 2) == RGB(0, 0, 0); };
+    d.run_until_idle();
+    EXPECT_TRUE(outlined(def));
+    EXPECT_FALSE(outlined(other));
+    SetFocus(other);
+    d.run_until_idle();
+    EXPECT_FALSE(outlined(def));
+    EXPECT_TRUE(outlined(other));
+    SetFocus(GetDlgItem(dlg, 12));
+    d.run_until_idle();
+    EXPECT_TRUE(outlined(def));
+    EXPECT_FALSE(outlined(other));
+}

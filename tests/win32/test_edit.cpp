@@ -358,3 +358,20 @@ TEST(Edit, ReadOnlyAndNumberFieldsFilterInput)
         EXPECT_EQ(e.text(), c.text);
     }
 }
+
+TEST(Edit, WithoutAutoScrollTypingStopsAtTheFieldsWidth)
+{
+    Driver d;
+    EditDialog e(30, 0);
+    SetFocus(e.edit());
+    e.log.commands.clear();
+    d.type(std::string(200, 'w'));
+    d.run_until_idle();
+    std::size_t kept = e.text().size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 200u);
+    EXPECT_GT(e.count(EN_MAXTEXT), 0);
+    // The program can still put in more than fits.
+    SetWindowTextA(e.edit(), std::string(200, 'w').c_str());
+    EXPECT_EQ(e.text().size(), 200u);
+}

@@ -97,6 +97,27 @@ void clicked(HWND hwnd)
     notify_parent(hwnd, BN_CLICKED);
 }
 
+// The dialog's default push button hands its outline to whichever push button has the focus,
+// and takes it back when the focus goes elsewhere.
+bool push_button_focused_elsewhere(HWND hwnd)
+{
+    HWND focus = GetFocus();
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!focus || focus == hwnd || !w || !w->parent || GetParent(focus) != w->parent->handle)
+        return false;
+    return SendMessageA(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+}
+
+void redraw_default_button(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w || !w->parent)
+        return;
+    for (Wnd* sibling : w->parent->children)
+        if (sibling != w && (sibling->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && sibling->cls == w->cls)
+            InvalidateRect(sibling->handle, nullptr, FALSE);
+}
+
 void paint(HWND hwnd, ButtonState* st)
 {
     PAINTSTRUCT ps;
@@ -112,7 +133,8 @@ void paint(HWND hwnd, ButtonState* st)
     bool on = enabled(hwnd);
     if (is_push(type)) {
         parent_brush(hwnd, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
-        style::paint_push_button(dc, rc, text, {st->pushed, st->focused, type == BS_DEFPUSHBUTTON, on});
+        bool outlined = st->focused || (type == BS_DEFPUSHBUTTON && !push_button_focused_elsewhere(hwnd));
+        style::paint_push_button(dc, rc, text, {st->pushed, st->focused, outlined, on});
     } else if (type == BS_GROUPBOX) {
         // Only the frame: the controls inside the group are siblings painted on their own.
         parent_brush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
@@ -240,6 +262,8 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         st->focused = true;
         redraw(hwnd);
+        if (is_push(type))
+            redraw_default_button(hwnd);
         if (style_of(hwnd) & BS_NOTIFY)
             notify_parent(hwnd, BN_SETFOCUS);
         return 0;
@@ -249,6 +273,8 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!st->mouse_tracking)
             set_pushed(hwnd, st, false);
         redraw(hwnd);
+        if (is_push(type))
+            redraw_default_button(hwnd);
         if (GetCapture() == hwnd)
             ReleaseCapture();
         if (IsWindow(hwnd) && (style_of(hwnd) & BS_NOTIFY))

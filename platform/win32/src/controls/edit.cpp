@@ -205,6 +205,18 @@ std::string filtered(HWND hwnd, std::string s)
     return s;
 }
 
+// Without ES_AUTOHSCROLL the field never scrolls, so the user cannot type past its width.
+bool fits_unscrolled(HWND hwnd, const std::string& s, std::size_t lo, std::size_t hi, const std::string& insert)
+{
+    std::string after = s.substr(0, lo) + insert + s.substr(hi);
+    MeasureDc dc(font_of(hwnd));
+    SIZE size{};
+    if (!dc.get() || !GetTextExtentPoint32A(dc.get(), after.data(), static_cast<int>(after.size()), &size))
+        return true;
+    RECT tr = text_rect(hwnd);
+    return size.cx <= tr.right - tr.left;
+}
+
 // Replaces the selection; the limit cuts what does not fit (EN_MAXTEXT tells the parent).
 void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool by_user)
 {
@@ -221,6 +233,10 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
     if (insert.empty() && lo == hi) {
         if (too_long)
             notify_parent(hwnd, EN_MAXTEXT);
+        return;
+    }
+    if (by_user && !(style_of(hwnd) & ES_AUTOHSCROLL) && !fits_unscrolled(hwnd, s, lo, hi, insert)) {
+        notify_parent(hwnd, EN_MAXTEXT);
         return;
     }
     s.replace(lo, hi - lo, insert);

@@ -1,4 +1,6 @@
 // Building a dialog window and its controls from a template.
+#include <algorithm>
+
 #include "dialog/dialog_state.h"
 #include "dialog/template.h"
 
@@ -86,7 +88,7 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
     bool child = t.style & WS_CHILD;
     if (owner && !child)
         owner = GetAncestor(owner, GA_ROOT) ? GetAncestor(owner, GA_ROOT) : owner;
-    int w = px(t.cx), h = py(t.cy);
+    int w = std::max(0, px(t.cx)), h = std::max(0, py(t.cy));
     POINT pos{px(t.x), py(t.y)};
     if (!child)
         pos = place_top_level(t, owner, pos.x, pos.y, w, h);
@@ -126,7 +128,8 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         // IDs are 16 bits in a classic template and 32 in an extended one; -1 stays -1.
         auto id = static_cast<INT_PTR>(static_cast<int>(item.id));
         HWND ctl = CreateWindowExA(item.ex_style | WS_EX_NOPARENTNOTIFY, atom ? atom : cls.c_str(), title.c_str(),
-                                   item.style, px(item.x), py(item.y), px(item.cx), py(item.cy), dlg,
+                                   item.style, px(item.x), py(item.y), std::max(0, px(item.cx)),
+                                   std::max(0, py(item.cy)), dlg,
                                    reinterpret_cast<HMENU>(id), instance,
                                    item.creation_data.empty() ? nullptr
                                                               : const_cast<BYTE*>(item.creation_data.data()));
