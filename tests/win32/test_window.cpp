@@ -591,6 +591,15 @@ TEST_F(Window, SetParentMovesAChildBetweenParents)
     EXPECT_FALSE(IsChild(p1, c));
     EXPECT_EQ(GetDlgItem(p2, 5), c);
     EXPECT_EQ(SetParent(p2, c), nullptr);  // no cycles
+
+    // Out to the desktop and back: the window gains a surface of its own and loses it again.
+    size_t surfaces = display->surface_ids().size();
+    EXPECT_EQ(SetParent(c, nullptr), p2);
+    EXPECT_EQ(GetAncestor(c, GA_ROOT), c);
+    EXPECT_EQ(display->surface_ids().size(), surfaces + 1);
+    EXPECT_EQ(SetParent(c, p1), GetDesktopWindow());
+    EXPECT_EQ(display->surface_ids().size(), surfaces);
+    EXPECT_TRUE(IsChild(p1, c));
 }
 
 TEST_F(Window, FindWindowLooksAtTopLevelWindows)

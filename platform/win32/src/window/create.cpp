@@ -29,6 +29,8 @@ void place_default(int& x, int& y, int& width, int& height, bool top_level)
     }
 }
 
+}  // namespace
+
 display::SurfaceDesc surface_desc(const Wnd* w)
 {
     display::SurfaceDesc desc;
@@ -43,7 +45,14 @@ display::SurfaceDesc surface_desc(const Wnd* w)
     return desc;
 }
 
-}  // namespace
+void attach_top_level(Wnd* w)
+{
+    w->owner = nullptr;
+    wm().top_levels.insert(wm().top_levels.begin(), w);
+    w->surface = backend().create_surface(surface_desc(w));
+    if (w->style & WS_VISIBLE)
+        backend().show(w->surface, true);
+}
 
 Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, Wnd* parent)
 {

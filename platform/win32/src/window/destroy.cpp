@@ -45,6 +45,17 @@ void send_destroy(Wnd* w)
     }
 }
 
+void release_surface(Wnd* w)
+{
+    if (!w->surface)
+        return;
+    forget_drawn(w);
+    forget_iconic_requests(w->surface);
+    if (auto* b = backend_if_any())
+        b->destroy_surface(w->surface);
+    w->surface = 0;
+}
+
 void unlink(Wnd* w)
 {
     auto& list = siblings_of(w);
@@ -60,12 +71,7 @@ void unlink(Wnd* w)
         if (t->owner == w)
             t->owner = nullptr;
     }
-    if (w->surface) {
-        forget_iconic_requests(w->surface);
-        if (auto* b = backend_if_any())
-            b->destroy_surface(w->surface);
-        w->surface = 0;
-    }
+    release_surface(w);
     --w->cls->windows;
     auto it = manager.windows.find(w->handle);
     if (it != manager.windows.end()) {
@@ -86,13 +92,24 @@ void nc_destroy(Wnd* w)
         return;
     kill_timers_for(w->handle);
     remove_queued_for(w->handle);
-    forget_drawn(w);
     send(w, WM_NCDESTROY, 0, 0);
     if (is_alive(w))
         unlink(w);
 }
 
 }  // namespace
+
+void detach_top_level(Wnd* w)
+{
+    auto& tops = wm().top_levels;
+    tops.erase(std::remove(tops.begin(), tops.end(), w), tops.end());
+    for (Wnd* t : tops) {
+        if (t->owner == w)
+            t->owner = nullptr;
+    }
+    w->owner = nullptr;
+    release_surface(w);
+}
 
 void destroy_window(Wnd* w, bool tell)
 {

@@ -1,7 +1,5 @@
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "window/window_manager.h"
 

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "message/paint.h"
+#include "window/focus.h"
+#include "window/lifecycle.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 
@@ -39,24 +41,29 @@ HWND SetParent(HWND child, HWND newParent)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // Turning a window into a top-level window or back would need a surface made or unmade;
-    // this platform only moves windows between parents.
-    if (!w->parent || !p) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
     Wnd* old = w->parent;
+    HWND old_handle = old ? old->handle : desktop_handle();
     if (old == p)
-        return old->handle;
-    if (is_visible(w))
-        invalidate_parent_area(w);
-    auto& list = old->children;
-    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+        return old_handle;
+    bool visible = is_visible(w);
+    if (old) {
+        if (visible)
+            invalidate_parent_area(w);
+        auto& list = old->children;
+        list.erase(std::remove(list.begin(), list.end(), w), list.end());
+    } else {
+        give_up_focus_and_capture(w, true);
+        detach_top_level(w);
+    }
     w->parent = p;
-    p->children.insert(p->children.begin(), w);
+    if (p) {
+        p->children.insert(p->children.begin(), w);
+    } else {
+        attach_top_level(w);
+    }
     if (is_visible(w))
         invalidate(w, nullptr, true, true);
-    return old->handle;
+    return old_handle;
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags)

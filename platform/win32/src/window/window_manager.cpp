@@ -91,8 +91,8 @@ void collect_graveyard()
     auto& manager = wm();
     if (manager.call_depth > 0)
         return;
-    // Freeing a window runs the destructors of its extensions, which may not destroy more
-    // windows, but be safe against it by moving the list out first.
+    // An extension's destructor could destroy another window: free a moved-out list and look
+    // again.
     while (!manager.graveyard.empty()) {
         auto dead = std::move(manager.graveyard);
         manager.graveyard.clear();
