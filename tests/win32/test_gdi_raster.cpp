@@ -1,6 +1,7 @@
 // Drawing rules checked on pixels the test owns, through a DC over them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,31 @@ TEST(GdiHandles, BadHandlesFailCleanly)
     EXPECT_EQ(FillRect(bm.dc, &r, reinterpret_cast<HBRUSH>(not_a_brush)), 0) << "a pen is no brush";
     EXPECT_EQ(SelectObject(bm.dc, reinterpret_cast<HGDIOBJ>(0x99)), nullptr);
     EXPECT_EQ(bm.differing_from(kPaper), 0);
+}
+
+TEST(GdiHandles, FarOffCoordinatesAreHarmless)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    Bitmap bm(20, 10);
+    RECT everything{kMin, kMin, kMax, kMax};
+    EXPECT_EQ(FillRect(bm.dc, &everything, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 1);
+    EXPECT_EQ(bm.differing_from(0x00FFFFFF), 0);
+
+    // A line from far left to far right crosses the bitmap on its row and nowhere else.
+    MoveToEx(bm.dc, -(1 << 30), 4, nullptr);
+    EXPECT_TRUE(LineTo(bm.dc, 1 << 30, 4));
+    EXPECT_EQ(bm.differing_from(0x00FFFFFF), 20);
+    EXPECT_EQ(bm.at(0, 4), RGB(0, 0, 0));
+    EXPECT_EQ(bm.at(19, 4), RGB(0, 0, 0));
+    MoveToEx(bm.dc, kMin, kMin, nullptr);
+    EXPECT_TRUE(LineTo(bm.dc, kMax, kMax));
+
+    EXPECT_GT(DrawTextA(bm.dc, "far", 3, &everything, DT_CENTER | DT_WORDBREAK), 0);
+    EXPECT_TRUE(TextOutA(bm.dc, kMax, kMax, "far", 3));
+    SetViewportOrgEx(bm.dc, kMax, kMin, nullptr);
+    RECT r{kMax, 0, kMax, 5};
+    EXPECT_EQ(FillRect(bm.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+    EXPECT_TRUE(DrawEdge(bm.dc, &everything, EDGE_RAISED, BF_RECT | BF_MIDDLE));
 }
 
 TEST(GdiColours, ClassicSchemeAndSharedBrushes)

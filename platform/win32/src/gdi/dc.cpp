@@ -1,5 +1,6 @@
 #include "gdi/dc.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -129,9 +130,17 @@ int dc_dpi(const Dc& dc)
     return b ? b->dpi() : 96;
 }
 
+// Device coordinates stay far inside the int range, so arithmetic on them cannot overflow.
+static LONG clamp_coordinate(long long v)
+{
+    constexpr long long kLimit = 1LL << 28;
+    return static_cast<LONG>(std::clamp(v, -kLimit, kLimit));
+}
+
 POINT to_device(const Dc& dc, int x, int y)
 {
-    return POINT{x + dc.origin.x + dc.state.viewport.x, y + dc.origin.y + dc.state.viewport.y};
+    return POINT{clamp_coordinate(static_cast<long long>(x) + dc.origin.x + dc.state.viewport.x),
+                 clamp_coordinate(static_cast<long long>(y) + dc.origin.y + dc.state.viewport.y)};
 }
 
 RECT to_device(const Dc& dc, const RECT& r)

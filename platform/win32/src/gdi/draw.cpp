@@ -1,5 +1,6 @@
 // Fills, frames, lines and pixels.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "gdi/dc.h"
@@ -168,22 +169,62 @@ BOOL LineTo(HDC handle, int x, int y)
     std::uint32_t on = to_pixel(pen->color);
     std::uint32_t gap = to_pixel(dc->state.bk_color);
     bool fill_gaps = dc->state.bk_mode == OPAQUE;
-    int half = (pen->pen_width - 1) / 2;
+    int width = pen->pen_width;
+    int half = (width - 1) / 2;
+
+    // Only the part of the line near the clip is walked, so a far-off end point costs nothing.
+    RECT near = p.canvas().clip().bounds();
+    if (rect_empty(near))
+        return TRUE;
+    near = RECT{near.left - width - 1, near.top - width - 1, near.right + width + 1, near.bottom + width + 1};
+    double ddx = static_cast<double>(b.x) - a.x, ddy = static_cast<double>(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    auto limit = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!limit(-ddx, a.x - near.left) || !limit(ddx, near.right - a.x) || !limit(-ddy, a.y - near.top) ||
+        !limit(ddy, near.bottom - a.y))
+        return TRUE;
+    long long length = std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
+    long long first = static_cast<long long>(t0 * length);
+    long long last = std::min(length, static_cast<long long>(t1 * length) + 2);
+
     // Bresenham; the end point is not drawn, so joined lines do not draw their corner twice.
-    int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
-    int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    int px = a.x, py = a.y;
-    for (int step = 0; px != b.x || py != b.y; ++step) {
-        bool dot = pen_dot_on(pen->pen_style, step);
+    long long dx = std::llabs(static_cast<long long>(b.x) - a.x), sx = a.x < b.x ? 1 : -1;
+    long long dy = -std::llabs(static_cast<long long>(b.y) - a.y), sy = a.y < b.y ? 1 : -1;
+    long long err = dx + dy;
+    long long px = a.x, py = a.y;
+    if (first > 0) {
+        // Start where the line comes near, keeping the pattern's phase.
+        px = a.x + static_cast<long long>(std::llround(ddx * first / length));
+        py = a.y + static_cast<long long>(std::llround(ddy * first / length));
+        dx = std::llabs(b.x - px);
+        dy = -std::llabs(b.y - py);
+        err = dx + dy;
+    }
+    for (long long step = first; step < last && (px != b.x || py != b.y); ++step) {
+        bool dot = pen_dot_on(pen->pen_style, static_cast<int>(step % 8));
         if (dot || fill_gaps) {
             std::uint32_t pixel = dot ? on : gap;
-            if (half == 0 && pen->pen_width == 1)
-                p.canvas().set(px, py, pixel);
+            int x = static_cast<int>(px), y = static_cast<int>(py);
+            if (width == 1)
+                p.canvas().set(x, y, pixel);
             else
-                p.canvas().fill(RECT{px - half, py - half, px - half + pen->pen_width, py - half + pen->pen_width}, pixel);
+                p.canvas().fill(RECT{x - half, y - half, x - half + width, y - half + width}, pixel);
         }
-        int e2 = 2 * err;
+        long long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             px += sx;

@@ -98,16 +98,18 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
         chars.push_back(Char{c.cp});
         if (dx) {
             // One entry per byte: a character advances by the sum of its bytes' entries.
-            int sum = 0;
+            long long sum = 0;
             for (std::size_t k = 0; k < c.length; ++k)
                 sum += dx[c.offset + k];
-            advances.push_back(sum);
+            advances.push_back(static_cast<int>(std::clamp(sum, -(1LL << 20), 1LL << 20)));
         }
     }
+    long long total = 0;
+    for (int a : advances)
+        total += a;
     int width = 0;
     if (dx)
-        for (int a : advances)
-            width += a;
+        width = static_cast<int>(std::clamp(total, -(1LL << 28), 1LL << 28));
     else
         width = width_of(*face, chars);
 
@@ -270,32 +272,35 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
     if (!face)
         return 0;
     std::string_view s = text_of(text, length);
-    std::vector<Line> lines = layout(*face, s, format, rect->right - rect->left);
+    // Far-off coordinates are brought in range, so that no arithmetic below can overflow.
+    auto clamp = [](LONG v) { return std::clamp<LONG>(v, -(1 << 28), 1 << 28); };
+    const RECT box{clamp(rect->left), clamp(rect->top), clamp(rect->right), clamp(rect->bottom)};
+    std::vector<Line> lines = layout(*face, s, format, box.right - box.left);
     if (format & DT_END_ELLIPSIS)
         for (Line& l : lines)
-            end_with_ellipsis(*face, l, format, rect->right - rect->left);
+            end_with_ellipsis(*face, l, format, box.right - box.left);
     int line_height = face->height;
     int total = line_height * static_cast<int>(lines.size());
     int max_width = 0;
     for (const Line& l : lines)
         max_width = std::max(max_width, l.width);
 
-    int top = rect->top;
+    int top = box.top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
-            top = rect->top + (rect->bottom - rect->top - line_height) / 2;
+            top = box.top + (box.bottom - box.top - line_height) / 2;
         else if (format & DT_BOTTOM)
-            top = rect->bottom - line_height;
+            top = box.bottom - line_height;
     }
-    int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + total : total;
+    int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - box.top + total : total;
 
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + max_width;
-        rect->bottom = rect->top + total;
+        rect->right = box.left + max_width;
+        rect->bottom = box.top + total;
         return result;
     }
 
-    RECT device_rect = to_device(*dc, *rect);
+    RECT device_rect = to_device(*dc, box);
     ScopedClip clip(*dc, (format & DT_NOCLIP) ? nullptr : &device_rect);
     Painter p(*dc);
     if (!p.ok())
@@ -303,11 +308,11 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
     std::uint32_t ink = to_pixel(dc->state.text_color);
     int y = top;
     for (const Line& l : lines) {
-        int x = rect->left;
+        int x = box.left;
         if (format & DT_CENTER)
-            x = rect->left + (rect->right - rect->left - l.width) / 2;
+            x = box.left + (box.right - box.left - l.width) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - l.width;
+            x = box.right - l.width;
         POINT at = to_device(*dc, x, y);
         if (dc->state.bk_mode == OPAQUE)
             p.canvas().fill(RECT{at.x, at.y, at.x + l.width, at.y + line_height}, to_pixel(dc->state.bk_color));
