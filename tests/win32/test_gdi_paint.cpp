@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "../../platform/win32/src/resource/icon.h"
 #include "driver.h"
 #include "win32/windows.h"
 
@@ -266,6 +267,41 @@ TEST_F(GdiPaint, WhatIsDrawnIsPresented)
     for (const display::Rect& p : s->last_presented)
         covered |= p.x <= 45 && p.y <= 26 && p.x + p.width >= 55 && p.y + p.height >= 29;
     EXPECT_TRUE(covered) << "the filled rectangle, in surface coordinates, is among those presented";
+}
+
+TEST_F(GdiPaint, MinimisedWindowPaintsItsIconCentred)
+{
+    // What a dialog does when asked to paint while minimised: erase behind the icon, then draw
+    // it centred in the client area.
+    win32::IconImage image;
+    int big = GetSystemMetrics(SM_CXICON);
+    image.width = image.height = big;
+    image.argb.assign(static_cast<std::size_t>(big) * big, 0xFFFF0000);
+    HICON icon = win32::create_icon(image);
+    ASSERT_NE(icon, nullptr);
+    g_handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (hwnd != top || msg != WM_PAINT || !IsIconic(hwnd))
+            return kDefault;
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        SendMessageA(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_TRUE(DrawIcon(dc, (client.right - big + 1) / 2, (client.bottom - big + 1) / 2, icon));
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    fill(top, RGB(1, 2, 3));
+    d.minimize(top);
+    d.run_until_idle();
+    ASSERT_TRUE(IsIconic(top));
+    int x = (200 - big + 1) / 2, y = (100 - big + 1) / 2;
+    EXPECT_EQ(d.pixel(top, x, y), RGB(255, 0, 0));
+    EXPECT_EQ(d.pixel(top, x + big - 1, y + big - 1), RGB(255, 0, 0));
+    EXPECT_EQ(d.pixel(top, x - 1, y), GetSysColor(COLOR_BTNFACE)) << "erased around the icon";
+    EXPECT_EQ(d.pixel(top, x + big, y + big), GetSysColor(COLOR_BTNFACE));
+    g_handler = nullptr;
+    DestroyIcon(icon);
 }
 
 TEST_F(GdiPaint, MinimisedWindowStillGetsADc)
