@@ -2,6 +2,7 @@
 // the right place, and what xdotool does arrives as the display's events.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -395,6 +396,20 @@ TEST_F(SdlOnX, MinimizingAndRestoringAreReportedOncePerChange) {
             changes.push_back(e.type);
         }
     EXPECT_EQ(changes, (std::vector<EventType>{EventType::Minimized, EventType::Restored}));
+}
+
+TEST_F(SdlOnX, TerminationIsACloseRequestForTheFocusedWindow) {
+    std::string first_xid, second_xid;
+    const display::SurfaceId first = open({600, 600, 60, 40}, kGrey, &first_xid);
+    open({700, 600, 60, 40}, kGrey, &second_xid);  // newer, but not focused
+    focus(first_xid);
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::FocusGained && e.surface == first;
+    }));
+    std::raise(SIGTERM);  // SDL turns it into its quit event
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::CloseRequest; }, &seen));
+    EXPECT_EQ(seen.back().surface, first);
 }
 
 TEST_F(SdlOnX, WakeFromAnotherThreadEndsAnUnlimitedWait) {
