@@ -421,3 +421,112 @@ TEST(Dialog, StaticsNeverTakeFocusAndPassClicksThrough)
     SetWindowTextA(label, "Changed");
     EXPECT_EQ(Driver::text_of(label), "Changed");
 }
+
+namespace {
+
+struct InitSeen {
+    std::vector<UINT> messages;
+    bool controls_exist = false;
+    bool fonts_match = false;
+    bool visible = true;
+    WPARAM focus_candidate = 0;
+    LPARAM param = 0;
+    HWND first = nullptr;
+    BOOL answer = TRUE;
+    int focus_instead = 0;
+};
+InitSeen* g_init = nullptr;
+
+INT_PTR CALLBACK init_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!g_init)
+        return FALSE;
+    if (msg == WM_SETFONT || msg == WM_INITDIALOG)
+        g_init->messages.push_back(msg);
+    if (msg != WM_INITDIALOG)
+        return FALSE;
+    HWND a = GetDlgItem(dlg, 20), b = GetDlgItem(dlg, 21);
+    auto font = SendMessageA(dlg, WM_GETFONT, 0, 0);
+    g_init->controls_exist = a && b;
+    g_init->fonts_match = font && SendMessageA(a, WM_GETFONT, 0, 0) == font && SendMessageA(b, WM_GETFONT, 0, 0) == font;
+    g_init->visible = IsWindowVisible(dlg);
+    g_init->focus_candidate = wParam;
+    g_init->param = lParam;
+    g_init->first = b;
+    if (g_init->focus_instead)
+        SetFocus(GetDlgItem(dlg, g_init->focus_instead));
+    return g_init->answer;
+}
+
+}  // namespace
+
+TEST(Dialog, CreationSendsTheFontThenInitDialogWithEverythingInPlace)
+{
+    for (BOOL answer : {TRUE, FALSE}) {
+        SCOPED_TRACE(answer);
+        Driver d;
+        InitSeen seen;
+        seen.answer = answer;
+        seen.focus_instead = answer ? 0 : 20;
+        g_init = &seen;
+        auto w = dialog_template();
+        w.item(kStatic, {}, "Label", 20, kChild, 5, 5, 40, 8);
+        w.item(kEdit, {}, "", 21, kChild | WS_TABSTOP, 5, 20, 40, 12);
+        auto bytes = w.bytes();
+        HWND dlg = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                              init_proc, 1234);
+        d.run_until_idle();
+        g_init = nullptr;
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(seen.messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG}));
+        EXPECT_TRUE(seen.controls_exist);
+        EXPECT_TRUE(seen.fonts_match);
+        EXPECT_FALSE(seen.visible);
+        EXPECT_EQ(seen.focus_candidate, reinterpret_cast<WPARAM>(seen.first));
+        EXPECT_EQ(seen.param, 1234);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        // TRUE lets the dialog manager choose; FALSE keeps what the procedure chose.
+        EXPECT_EQ(focused_id(), answer ? 21 : 20);
+    }
+}
+
+TEST(Dialog, NextDlgCtlMovesTheFocusByDirectionOrToAGivenControl)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = tab_template();
+    HWND dlg = modeless(bytes);
+    d.run_until_idle();
+    SendMessageA(dlg, WM_NEXTDLGCTL, 0, FALSE);
+    EXPECT_EQ(focused_id(), 2);
+    SendMessageA(dlg, WM_NEXTDLGCTL, 1, FALSE);
+    EXPECT_EQ(focused_id(), 1);
+    SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, 8)), TRUE);
+    EXPECT_EQ(focused_id(), 8);
+    EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, 8), FALSE), GetDlgItem(dlg, 1));
+    EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, TRUE), GetDlgItem(dlg, 8));
+}
+
+TEST(Dialog, ArrowKeysMoveWithinAGroup)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kButton, {}, "A", 10, kChild | WS_TABSTOP | WS_GROUP, 5, 5, 40, 14);
+    w.item(kStatic, {}, "label", 11, kChild, 50, 5, 40, 14);
+    w.item(kButton, {}, "B", 12, kChild | WS_TABSTOP, 95, 5, 40, 14);
+    w.item(kButton, {}, "C", 13, kChild | WS_TABSTOP | WS_GROUP, 5, 25, 40, 14);
+    HWND dlg = modeless(w.bytes());
+    d.run_until_idle();
+    std::vector<int> seen{focused_id()};
+    for (int vk : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP}) {
+        d.key(vk);
+        d.run_until_idle();
+        seen.push_back(focused_id());
+    }
+    // The label is skipped and the group wraps; C, in a group of its own, is never reached.
+    EXPECT_EQ(seen, (std::vector<int>{10, 12, 10, 12, 10}));
+    EXPECT_EQ(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, 13), FALSE), GetDlgItem(dlg, 13));
+}
