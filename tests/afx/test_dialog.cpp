@@ -39,6 +39,8 @@ public:
     std::string exchanged;        // the fields the exchange visited, in order
     int changes = 0;              // EN_CHANGE notifications dispatched to the handler
     bool with_missing_control = false;
+    bool paint_throws = false;
+    int paints = 0;
     std::function<void()> on_act;
 
     void DoDataExchange(CDataExchange* pDX) override
@@ -75,6 +77,14 @@ public:
             on_act();
     }
     afx_msg void OnOutIntChange() { ++changes; }
+    afx_msg void OnPaint()
+    {
+        if (!paint_throws)
+            return CDialog::OnPaint();
+        ++paints;
+        CPaintDC dc(this);
+        AfxThrowNotSupportedException();  // leaves with the paint DC still open
+    }
     afx_msg LRESULT OnFixtureMessage(WPARAM wParam, LPARAM)
     {
         m_chk.EnableWindow(TRUE);
@@ -92,6 +102,7 @@ BEGIN_MESSAGE_MAP(CFixtureDlg, CDialog)
     ON_BN_CLICKED(kAct, OnAct)
     ON_EN_CHANGE(kOutInt, OnOutIntChange)
     ON_REGISTERED_MESSAGE(g_fixture_message, OnFixtureMessage)
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 int* volatile g_kept;
@@ -496,6 +507,23 @@ TEST_F(DialogTest, RegisteredMessageSentToItselfRunsItsHandlerBeforeTheSendRetur
         g_fixture_message = 0;  // a failed registration: number 0 reaches no handler
         EXPECT_EQ(dlg.SendMessage(g_fixture_message, 41, 0), 0);
         EXPECT_FALSE(qtest::Driver::is_checked(dlg.item(kCheck)));
+    });
+}
+
+TEST_F(DialogTest, PaintHandlerThatThrowsEndsItsPaintAndIsNotAskedAgain)
+{
+    run([&] {
+        d.run_until_idle();
+        dlg.paint_throws = true;
+        ::InvalidateRect(dlg.m_hWnd, nullptr, TRUE);
+        answer_box();
+        d.run_until_idle();
+        EXPECT_EQ(dlg.paints, 1) << "the window was validated: no second paint";
+        RECT r{};
+        EXPECT_FALSE(::GetUpdateRect(dlg.m_hWnd, &r, FALSE));
+        ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+        EXPECT_EQ(afx::testing::message_boxes()[0].text, "An unsupported operation was attempted.");
+        dlg.paint_throws = false;
     });
 }
 
