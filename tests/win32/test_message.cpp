@@ -171,6 +171,28 @@ TEST_F(Messages, InvalidatingAParentReachesOnlyTheChildrenItDoesNotClip)
     }
 }
 
+TEST_F(Messages, GetUpdateRectErasesWhenAskedAndAnErasePending)
+{
+    make_tree();
+    log().ignored.clear();
+    struct Case {
+        BOOL invalidate_erase;
+        BOOL ask_erase;
+        int erases;
+    } cases[] = {{TRUE, TRUE, 1}, {TRUE, FALSE, 0}, {FALSE, TRUE, 0}};
+    for (const Case& c : cases) {
+        clear();
+        InvalidateRect(a, nullptr, c.invalidate_erase);
+        RECT r{};
+        EXPECT_TRUE(GetUpdateRect(a, &r, c.ask_erase));
+        int erases = 0;
+        for (const Msg& m : log().messages)
+            erases += m.message == WM_ERASEBKGND && m.hwnd == a && m.wParam != 0;
+        EXPECT_EQ(erases, c.erases) << c.invalidate_erase << c.ask_erase;
+        ValidateRect(a, nullptr);
+    }
+}
+
 TEST_F(Messages, UpdateWindowPaintsNowAndValidateRectCancels)
 {
     make_tree();
@@ -297,9 +319,11 @@ TEST_F(Messages, DestroyingAWindowDropsWhatWasQueuedForIt)
     HWND other = top();
     PostMessageA(w, WM_USER, 0, 0);
     PostMessageA(other, WM_USER, 0, 0);
+    SetTimer(w, 3, 10, nullptr);
     DestroyWindow(w);
     clear();
     EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
+    EXPECT_FALSE(KillTimer(w, 3));  // went with its window
     trace::drain();
     trace::expect_sequence({{other, WM_USER, true, 0, 0}});
 }
@@ -361,6 +385,11 @@ TEST_F(Messages, AnIdleLoopSleepsInTheBackendUntilTheNextTimer)
     MSG m;
     EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
     EXPECT_EQ(counting->timeouts, (std::vector<int>{-1}));  // no timer: no limit
+
+    counting->timeouts.clear();
+    EXPECT_TRUE(WaitMessage());  // returns once the wait has brought something
+    EXPECT_EQ(counting->timeouts, (std::vector<int>{-1}));
+    EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
 
     counting->timeouts.clear();
     UINT_PTR id = SetTimer(nullptr, 0, 50, nullptr);
