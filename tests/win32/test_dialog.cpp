@@ -530,3 +530,22 @@ TEST(Dialog, ArrowKeysMoveWithinAGroup)
     EXPECT_EQ(seen, (std::vector<int>{10, 12, 10, 12, 10}));
     EXPECT_EQ(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, 13), FALSE), GetDlgItem(dlg, 13));
 }
+
+TEST(Dialog, PredefinedClassesNeedNoRegistration)
+{
+    Driver d;
+    InitCommonControls();
+    INITCOMMONCONTROLSEX good{sizeof(INITCOMMONCONTROLSEX), 0xFF};
+    INITCOMMONCONTROLSEX bad{3, 0};
+    EXPECT_TRUE(InitCommonControlsEx(&good));
+    EXPECT_FALSE(InitCommonControlsEx(&bad));
+    EXPECT_FALSE(InitCommonControlsEx(nullptr));
+    for (const char* name : {"Button", "Edit", "Static", "#32770", "BUTTON"}) {
+        WNDCLASSA wc{};
+        EXPECT_TRUE(GetClassInfoA(nullptr, name, &wc)) << name;
+    }
+    WNDCLASSA dialog{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, WC_DIALOG, &dialog));
+    EXPECT_EQ(dialog.cbWndExtra, DLGWINDOWEXTRA);
+    EXPECT_EQ(dialog.lpfnWndProc, DefDlgProcA);
+}
