@@ -4,40 +4,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "controls/control_util.h"
+#include "controls/edit_state.h"
 #include "controls/edit_text.h"
 #include "controls/measure_dc.h"
-#include "gdi/style_painter.h"
 
 namespace win32::ctl {
 
 namespace {
 
-constexpr std::size_t kNoLimit = 0x7FFFFFFE;
-
-struct EditState : Wnd::Extension {
-    std::size_t anchor = 0;  // the fixed end of the selection
-    std::size_t caret = 0;   // the moving end, where the caret is
-    std::size_t limit = kNoLimit;
-    bool modified = false;
-    bool focused = false;
-    bool dragging = false;
-    int scroll = 0;          // pixels of text scrolled out at the left
-    // Extent after each byte (GetTextExtentExPoint's partial extents); rebuilt when stale.
-    std::vector<int> extents;
-    bool extents_valid = false;
-    HFONT extents_font = nullptr;
-    int line_height = 0;
-
-    std::size_t sel_lo() const { return std::min(anchor, caret); }
-    std::size_t sel_hi() const { return std::max(anchor, caret); }
-    bool has_selection() const { return anchor != caret; }
-};
-
-std::string& text(HWND hwnd)
-{
-    return wnd_from_handle(hwnd)->text;
-}
+using namespace edit;
 
 bool shift_down()
 {
@@ -47,109 +22,6 @@ bool shift_down()
 bool ctrl_down()
 {
     return GetKeyState(VK_CONTROL) < 0;
-}
-
-int dpi_scale(int px)
-{
-    int dpi = backend().dpi();
-    return (px * (dpi > 0 ? dpi : 96) + 48) / 96;
-}
-
-void measure(HWND hwnd, EditState* st)
-{
-    HFONT font = font_of(hwnd);
-    if (st->extents_valid && st->extents_font == font)
-        return;
-    const std::string& s = text(hwnd);
-    MeasureDc dc(font);
-    st->extents.assign(s.size(), 0);
-    SIZE size{};
-    int fit = 0;
-    if (!dc.get() || !GetTextExtentExPointA(dc.get(), s.data(), static_cast<int>(s.size()), 0, &fit,
-                                            st->extents.data(), &size))
-        std::fill(st->extents.begin(), st->extents.end(), 0);
-    TEXTMETRICA tm{};
-    st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
-    st->extents_font = font;
-    st->extents_valid = true;
-}
-
-int extent_at(HWND hwnd, EditState* st, std::size_t pos)
-{
-    measure(hwnd, st);
-    if (pos == 0 || st->extents.empty())
-        return 0;
-    return st->extents[std::min(pos, st->extents.size()) - 1];
-}
-
-// Where the text goes inside the control: inside the frame, with a small margin.
-RECT text_rect(HWND hwnd)
-{
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
-    Wnd* w = wnd_from_handle(hwnd);
-    int inset = dpi_scale(1);
-    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE))
-        inset += dpi_scale(2);
-    InflateRect(&rc, -inset, -inset);
-    if (rc.right < rc.left)
-        rc.right = rc.left;
-    if (rc.bottom < rc.top)
-        rc.bottom = rc.top;
-    return rc;
-}
-
-int text_top(HWND hwnd, EditState* st)
-{
-    RECT tr = text_rect(hwnd);
-    measure(hwnd, st);
-    int spare = (tr.bottom - tr.top) - st->line_height;
-    return tr.top + (spare > 0 ? spare / 2 : 0);
-}
-
-// The boundary nearest to a client x coordinate.
-std::size_t position_at(HWND hwnd, EditState* st, int x)
-{
-    const std::string& s = text(hwnd);
-    measure(hwnd, st);
-    int target = x - text_rect(hwnd).left + st->scroll;
-    if (target <= 0 || s.empty())
-        return 0;
-    auto it = std::lower_bound(st->extents.begin(), st->extents.end(), target);
-    if (it == st->extents.end())
-        return s.size();
-    std::size_t after = next_char(s, floor_boundary(s, static_cast<std::size_t>(it - st->extents.begin())));
-    std::size_t before = prev_char(s, after);
-    int left = extent_at(hwnd, st, before), right = extent_at(hwnd, st, after);
-    return target - left < right - target ? before : after;
-}
-
-void scroll_caret_into_view(HWND hwnd, EditState* st)
-{
-    RECT tr = text_rect(hwnd);
-    int width = tr.right - tr.left;
-    int caret_x = extent_at(hwnd, st, st->caret);
-    int total = extent_at(hwnd, st, text(hwnd).size());
-    if (caret_x < st->scroll)
-        st->scroll = std::max(0, caret_x - width / 4);
-    else if (caret_x > st->scroll + width - 1)
-        st->scroll = caret_x - width + 1;
-    // Never leave empty room at the right while text is scrolled out at the left.
-    if (st->scroll > 0 && total - st->scroll < width - 1)
-        st->scroll = std::max(0, total - width + 1);
-}
-
-POINT caret_point(HWND hwnd, EditState* st)
-{
-    return POINT{text_rect(hwnd).left + extent_at(hwnd, st, st->caret) - st->scroll, text_top(hwnd, st)};
-}
-
-void place_caret(HWND hwnd, EditState* st)
-{
-    if (!st->focused)
-        return;
-    POINT p = caret_point(hwnd, st);
-    SetCaretPos(p.x, p.y);
 }
 
 void redraw(HWND hwnd, EditState* st)
@@ -395,72 +267,6 @@ void set_focus(HWND hwnd, EditState* st, bool focused)
     }
     InvalidateRect(hwnd, nullptr, FALSE);
     notify_parent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
-}
-
-void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to)
-{
-    if (to > from)
-        TextOutA(dc, x, y, s.data() + from, static_cast<int>(to - from));
-}
-
-void paint(HWND hwnd, EditState* st)
-{
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (!dc)
-        return;
-    Wnd* w = wnd_from_handle(hwnd);
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
-    if (HFONT font = font_of(hwnd))
-        SelectObject(dc, font);
-    bool on = enabled(hwnd);
-    bool read_only = w->style & ES_READONLY;
-    HBRUSH brush = parent_brush(hwnd, dc, (on && !read_only) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
-                                (on && !read_only) ? COLOR_WINDOW : COLOR_BTNFACE);
-    FillRect(dc, &rc, brush);
-    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE)) {
-        style::paint_edit_frame(dc, rc, on);
-        if (read_only && on) {
-            RECT inner = rc;
-            InflateRect(&inner, -dpi_scale(2), -dpi_scale(2));
-            FillRect(dc, &inner, brush);
-        }
-    }
-    if (!on)
-        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-
-    RECT tr = text_rect(hwnd);
-    IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
-    SetBkMode(dc, TRANSPARENT);
-    std::string shown = (w->style & ES_PASSWORD) ? std::string() : w->text;
-    if (w->style & ES_PASSWORD) {
-        for (std::size_t i = 0; i < w->text.size(); i = next_char(w->text, i))
-            shown += '*';
-    }
-    // Only the visible part is drawn, so a long text costs no more than a short one.
-    const std::string& s = w->text;
-    std::size_t first = position_at(hwnd, st, tr.left);
-    first = prev_char(s, first);
-    std::size_t last = next_char(s, position_at(hwnd, st, tr.right));
-    int y = text_top(hwnd, st);
-    auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
-    bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
-    if (w->style & ES_PASSWORD) {
-        draw_run(dc, tr.left, y, shown, 0, shown.size());
-    } else if (!show_selection) {
-        draw_run(dc, x_of(first), y, s, first, last);
-    } else {
-        std::size_t lo = std::clamp(st->sel_lo(), first, last), hi = std::clamp(st->sel_hi(), first, last);
-        draw_run(dc, x_of(first), y, s, first, lo);
-        RECT band{x_of(lo), y, x_of(hi), y + st->line_height};
-        FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
-        COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        draw_run(dc, x_of(lo), y, s, lo, hi);
-        SetTextColor(dc, old);
-        draw_run(dc, x_of(hi), y, s, hi, last);
-    }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT get_text(HWND hwnd, WPARAM size, LPARAM buffer)

@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "controls/edit_state.h"
+#include "controls/edit_text.h"
+#include "controls/measure_dc.h"
+
+namespace win32::ctl::edit {
+
+std::string& text(HWND hwnd)
+{
+    return wnd_from_handle(hwnd)->text;
+}
+
+int dpi_scale(int px)
+{
+    int dpi = backend().dpi();
+    return (px * (dpi > 0 ? dpi : 96) + 48) / 96;
+}
+
+void measure(HWND hwnd, EditState* st)
+{
+    HFONT font = font_of(hwnd);
+    if (st->extents_valid && st->extents_font == font)
+        return;
+    const std::string& s = text(hwnd);
+    MeasureDc dc(font);
+    st->extents.assign(s.size(), 0);
+    SIZE size{};
+    int fit = 0;
+    if (!dc.get() || !GetTextExtentExPointA(dc.get(), s.data(), static_cast<int>(s.size()), 0, &fit,
+                                            st->extents.data(), &size))
+        std::fill(st->extents.begin(), st->extents.end(), 0);
+    TEXTMETRICA tm{};
+    st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
+    st->extents_font = font;
+    st->extents_valid = true;
+}
+
+int extent_at(HWND hwnd, EditState* st, std::size_t pos)
+{
+    measure(hwnd, st);
+    if (pos == 0 || st->extents.empty())
+        return 0;
+    return st->extents[std::min(pos, st->extents.size()) - 1];
+}
+
+RECT text_rect(HWND hwnd)
+{
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    Wnd* w = wnd_from_handle(hwnd);
+    int inset = dpi_scale(1);
+    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE))
+        inset += dpi_scale(2);
+    InflateRect(&rc, -inset, -inset);
+    if (rc.right < rc.left)
+        rc.right = rc.left;
+    if (rc.bottom < rc.top)
+        rc.bottom = rc.top;
+    return rc;
+}
+
+int text_top(HWND hwnd, EditState* st)
+{
+    RECT tr = text_rect(hwnd);
+    measure(hwnd, st);
+    int spare = (tr.bottom - tr.top) - st->line_height;
+    return tr.top + (spare > 0 ? spare / 2 : 0);
+}
+
+std::size_t position_at(HWND hwnd, EditState* st, int x)
+{
+    const std::string& s = text(hwnd);
+    measure(hwnd, st);
+    int target = x - text_rect(hwnd).left + st->scroll;
+    if (target <= 0 || s.empty())
+        return 0;
+    auto it = std::lower_bound(st->extents.begin(), st->extents.end(), target);
+    if (it == st->extents.end())
+        return s.size();
+    std::size_t after = next_char(s, floor_boundary(s, static_cast<std::size_t>(it - st->extents.begin())));
+    std::size_t before = prev_char(s, after);
+    int left = extent_at(hwnd, st, before), right = extent_at(hwnd, st, after);
+    return target - left < right - target ? before : after;
+}
+
+void scroll_caret_into_view(HWND hwnd, EditState* st)
+{
+    RECT tr = text_rect(hwnd);
+    int width = tr.right - tr.left;
+    int caret_x = extent_at(hwnd, st, st->caret);
+    int total = extent_at(hwnd, st, text(hwnd).size());
+    if (caret_x < st->scroll)
+        st->scroll = std::max(0, caret_x - width / 4);
+    else if (caret_x > st->scroll + width - 1)
+        st->scroll = caret_x - width + 1;
+    // Never leave empty room at the right while text is scrolled out at the left.
+    if (st->scroll > 0 && total - st->scroll < width - 1)
+        st->scroll = std::max(0, total - width + 1);
+}
+
+POINT caret_point(HWND hwnd, EditState* st)
+{
+    return POINT{text_rect(hwnd).left + extent_at(hwnd, st, st->caret) - st->scroll, text_top(hwnd, st)};
+}
+
+void place_caret(HWND hwnd, EditState* st)
+{
+    if (!st->focused)
+        return;
+    POINT p = caret_point(hwnd, st);
+    SetCaretPos(p.x, p.y);
+}
+
+}  // namespace win32::ctl::edit

@@ -1,0 +1,80 @@
+// Painting the Edit control: only the part of the text in view is drawn.
+#include <algorithm>
+
+#include "controls/edit_state.h"
+#include "controls/edit_text.h"
+#include "gdi/style_painter.h"
+
+namespace win32::ctl::edit {
+
+namespace {
+
+void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to)
+{
+    if (to > from)
+        TextOutA(dc, x, y, s.data() + from, static_cast<int>(to - from));
+}
+
+}  // namespace
+
+void paint(HWND hwnd, EditState* st)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (!dc)
+        return;
+    Wnd* w = wnd_from_handle(hwnd);
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    if (HFONT font = font_of(hwnd))
+        SelectObject(dc, font);
+    bool on = enabled(hwnd);
+    bool read_only = w->style & ES_READONLY;
+    HBRUSH brush = parent_brush(hwnd, dc, (on && !read_only) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                (on && !read_only) ? COLOR_WINDOW : COLOR_BTNFACE);
+    FillRect(dc, &rc, brush);
+    if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE)) {
+        style::paint_edit_frame(dc, rc, on);
+        if (read_only && on) {
+            RECT inner = rc;
+            InflateRect(&inner, -dpi_scale(2), -dpi_scale(2));
+            FillRect(dc, &inner, brush);
+        }
+    }
+    if (!on)
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+
+    RECT tr = text_rect(hwnd);
+    IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    std::string shown = (w->style & ES_PASSWORD) ? std::string() : w->text;
+    if (w->style & ES_PASSWORD) {
+        for (std::size_t i = 0; i < w->text.size(); i = next_char(w->text, i))
+            shown += '*';
+    }
+    // Only the visible part is drawn, so a long text costs no more than a short one.
+    const std::string& s = w->text;
+    std::size_t first = position_at(hwnd, st, tr.left);
+    first = prev_char(s, first);
+    std::size_t last = next_char(s, position_at(hwnd, st, tr.right));
+    int y = text_top(hwnd, st);
+    auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
+    bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
+    if (w->style & ES_PASSWORD) {
+        draw_run(dc, tr.left, y, shown, 0, shown.size());
+    } else if (!show_selection) {
+        draw_run(dc, x_of(first), y, s, first, last);
+    } else {
+        std::size_t lo = std::clamp(st->sel_lo(), first, last), hi = std::clamp(st->sel_hi(), first, last);
+        draw_run(dc, x_of(first), y, s, first, lo);
+        RECT band{x_of(lo), y, x_of(hi), y + st->line_height};
+        FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        draw_run(dc, x_of(lo), y, s, lo, hi);
+        SetTextColor(dc, old);
+        draw_run(dc, x_of(hi), y, s, hi, last);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+}  // namespace win32::ctl::edit

@@ -1,0 +1,55 @@
+// What the Edit control keeps per window, and the geometry of its text: where each position
+// is in pixels, which part is scrolled into view, where the caret goes.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "controls/control_util.h"
+
+namespace win32::ctl::edit {
+
+constexpr std::size_t kNoLimit = 0x7FFFFFFE;
+
+struct EditState : Wnd::Extension {
+    std::size_t anchor = 0;  // the fixed end of the selection
+    std::size_t caret = 0;   // the moving end, where the caret is
+    std::size_t limit = kNoLimit;
+    bool modified = false;
+    bool focused = false;
+    bool dragging = false;
+    int scroll = 0;          // pixels of text scrolled out at the left
+    // Extent after each byte (GetTextExtentExPoint's partial extents); rebuilt when stale.
+    std::vector<int> extents;
+    bool extents_valid = false;
+    HFONT extents_font = nullptr;
+    int line_height = 0;
+
+    std::size_t sel_lo() const { return std::min(anchor, caret); }
+    std::size_t sel_hi() const { return std::max(anchor, caret); }
+    bool has_selection() const { return anchor != caret; }
+};
+
+// The text lives on the window itself, so that the window manager sees it as well.
+std::string& text(HWND hwnd);
+// Pixels at the display's DPI for a length at 96.
+int dpi_scale(int px);
+
+// Rebuilds the per-byte extents when the text or the font changed.
+void measure(HWND hwnd, EditState* st);
+// Pixels from the start of the text to a position.
+int extent_at(HWND hwnd, EditState* st, std::size_t pos);
+// Where the text goes inside the control: inside the frame, with a small margin.
+RECT text_rect(HWND hwnd);
+int text_top(HWND hwnd, EditState* st);
+// The boundary nearest to a client x coordinate.
+std::size_t position_at(HWND hwnd, EditState* st, int x);
+void scroll_caret_into_view(HWND hwnd, EditState* st);
+POINT caret_point(HWND hwnd, EditState* st);
+void place_caret(HWND hwnd, EditState* st);
+
+void paint(HWND hwnd, EditState* st);
+
+}  // namespace win32::ctl::edit
