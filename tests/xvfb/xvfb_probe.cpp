@@ -98,6 +98,22 @@ TEST(SdlStartUp, ExplicitDpiWinsAndNonsenseIsIgnored) {
     unsetenv("QUORVEL_DPI");
 }
 
+TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {
+    // As when a backend is installed over another: the new one exists before the old one goes.
+    std::unique_ptr<display::Backend> older = std::move(backend);
+    std::string why;
+    backend = display::create_sdl_backend(why);
+    ASSERT_TRUE(backend) << why;
+    const Rect frame{900, 100, 40, 30};
+    const display::SurfaceId id = open(frame, kGrey);
+    older.reset();
+    fill(id, {0, 0, 40, 30}, kRed);
+    backend->present(id, {{0, 0, 40, 30}});
+    const display::Image shot = xt::grab(frame);
+    ASSERT_EQ(shot.width, 40);
+    EXPECT_EQ(shot.at(20, 15), kRed);
+}
+
 TEST_F(SdlOnX, ScreenAndWorkAreaAreTheXScreen) {
     EXPECT_EQ(backend->screen(), (Rect{0, 0, 1280, 1024}));
     // No window manager reserves a panel, so the whole screen is usable.

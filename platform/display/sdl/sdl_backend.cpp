@@ -68,6 +68,8 @@ int choose_dpi() {
 }
 
 SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()) {
+    // Out of event numbers (another part of the program took them all): any user event wakes.
+    if (wake_event_ == static_cast<std::uint32_t>(-1)) wake_event_ = SDL_USEREVENT;
     // SDL starts with text input on; the edit control turns it on while it has the focus.
     SDL_StopTextInput();
 }
@@ -76,7 +78,8 @@ SdlBackend::~SdlBackend() {
     for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // Leave SDL running for whoever else still uses a part of it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 Rect SdlBackend::screen() const {
