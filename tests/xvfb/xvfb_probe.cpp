@@ -114,10 +114,16 @@ TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {
     EXPECT_EQ(shot.at(20, 15), kRed);
 }
 
-TEST_F(SdlOnX, ScreenAndWorkAreaAreTheXScreen) {
+TEST_F(SdlOnX, WorkAreaIsWhatTheDesktopLeavesFree) {
     EXPECT_EQ(backend->screen(), (Rect{0, 0, 1280, 1024}));
     // No window manager reserves a panel, so the whole screen is usable.
     EXPECT_EQ(backend->work_area(), (Rect{0, 0, 1280, 1024}));
+    // A desktop with a 40-pixel top panel says so on the root window.
+    xt::run("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,40,1280,984");
+    const Rect with_panel = backend->work_area();
+    xt::run("xprop -root -remove _NET_WORKAREA");
+    EXPECT_EQ(with_panel, (Rect{0, 40, 1280, 984}));
+    EXPECT_EQ(backend->screen(), (Rect{0, 0, 1280, 1024}));
 }
 
 TEST_F(SdlOnX, PresentedPixelsAppearAtTheFramePosition) {
