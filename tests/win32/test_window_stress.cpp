@@ -1,6 +1,7 @@
 // Random but repeatable sequences of window operations, some from inside window procedures,
 // with the window manager's invariants checked after every step. Run under the sanitizers this
 // is what shows a dangling window or a stale handle that crashes.
+#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -60,7 +61,9 @@ protected:
 
 TEST_F(WindowStress, InvariantsHoldThroughRandomOperations)
 {
-    std::mt19937 rng(20261222);
+    // QUORVEL_STRESS_SEED explores other sequences; the default one is what CI runs.
+    const char* seed_text = std::getenv("QUORVEL_STRESS_SEED");
+    std::mt19937 rng(seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 20261222u);
     HWND destroy_on_send = nullptr;
     log().ignored = {};
     log().on = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -69,13 +72,15 @@ TEST_F(WindowStress, InvariantsHoldThroughRandomOperations)
             ValidateRect(hwnd, nullptr);
             return 0;
         }
-        if ((msg == WM_USER + 9 || msg == WM_SETFOCUS || msg == WM_LBUTTONDOWN) && destroy_on_send) {
+        bool destroys = msg == WM_USER + 9 || msg == WM_SETFOCUS || msg == WM_LBUTTONDOWN || msg == WM_KEYDOWN ||
+                        msg == WM_ACTIVATE || msg == WM_TIMER || msg == WM_SIZE;
+        if (destroys && destroy_on_send) {
             HWND victim = std::exchange(destroy_on_send, nullptr);
             DestroyWindow(victim);
         }
         return std::nullopt;
     };
-    std::uniform_int_distribution<int> op(0, 11);
+    std::uniform_int_distribution<int> op(0, 16);
     for (int step = 0; step < 3000; ++step) {
         HWND a = pick(rng);
         HWND b = pick(rng);
@@ -141,6 +146,36 @@ TEST_F(WindowStress, InvariantsHoldThroughRandomOperations)
             }
             break;
         }
+        case 12:
+            destroy_on_send = b;
+            SetWindowPos(a, y % 2 ? b : HWND_BOTTOM, x, y, x / 2, y / 2, (x % 4) ? 0 : SWP_NOZORDER);
+            break;
+        case 13:
+            InvalidateRect(a, nullptr, x % 2);
+            trace::drain();
+            break;
+        case 14:
+            destroy_on_send = b;
+            SetTimer(a, 1, 10, nullptr);
+            SetActiveWindow(a);
+            break;
+        case 15: {
+            display::Event e;
+            e.surface = 0;
+            e.vk = 'A' + x % 26;
+            e.modifiers = y % 3 ? 0u : static_cast<unsigned>(display::ModCtrl);
+            e.type = display::EventType::KeyDown;
+            display->inject(e);
+            e.type = display::EventType::KeyUp;
+            display->inject(e);
+            destroy_on_send = b;
+            trace::drain();
+            break;
+        }
+        case 16:
+            destroy_on_send = b;
+            ShowWindow(a, x % 2 ? SW_MINIMIZE : SW_RESTORE);
+            break;
         }
         destroy_on_send = nullptr;
         check_invariants();

@@ -45,14 +45,16 @@ HWND SetParent(HWND child, HWND newParent)
     HWND old_handle = old ? old->handle : desktop_handle();
     if (old == p)
         return old_handle;
-    bool visible = is_visible(w);
+    // As if hidden while it moves: the focus, capture and activation it holds stay behind.
+    give_up_focus_and_capture(w, true);
+    if (!is_alive(w) || (p && !is_alive(p)))
+        return nullptr;
     if (old) {
-        if (visible)
+        if (is_visible(w))
             invalidate_parent_area(w);
         auto& list = old->children;
         list.erase(std::remove(list.begin(), list.end(), w), list.end());
     } else {
-        give_up_focus_and_capture(w, true);
         detach_top_level(w);
     }
     w->parent = p;
