@@ -2,6 +2,8 @@
 // the modal loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialog_fixture.h"
 
 using namespace qtest;
@@ -548,4 +550,66 @@ TEST(Dialog, PredefinedClassesNeedNoRegistration)
     ASSERT_TRUE(GetClassInfoA(nullptr, WC_DIALOG, &dialog));
     EXPECT_EQ(dialog.cbWndExtra, DLGWINDOWEXTRA);
     EXPECT_EQ(dialog.lpfnWndProc, DefDlgProcA);
+}
+
+TEST(Dialog, AccessKeysActOnTheirControls)
+{
+    struct Case {
+        const char* what;
+        int vk;
+        unsigned mods;
+        int focus_after;
+        bool checked_after;
+        std::pair<int, int> command;  // {0, 0}: none
+    };
+    const Case cases[] = {
+        {"a label's key focuses the field after it", 'N', display::ModAlt, 21, false, {0, 0}},
+        {"a check box's key ticks it", 'T', display::ModAlt, 22, true, {22, BN_CLICKED}},
+        {"a push button's key clicks it", 'G', display::ModAlt, 10, false, {23, BN_CLICKED}},
+        {"without Alt the key works where no field wants the character", 'G', 0, 10, false, {23, BN_CLICKED}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        DialogLog log;
+        LogScope scope(log);
+        auto w = dialog_template();
+        w.item(kButton, {}, "Start", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
+        w.item(kStatic, {}, "&Name:", 20, kChild, 5, 25, 30, 8);
+        w.item(kEdit, {}, "", 21, kChild | WS_TABSTOP | WS_BORDER, 40, 25, 60, 12);
+        w.item(kButton, {}, "&Tick", 22, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 5, 45, 50, 10);
+        w.item(kButton, {}, "&Go", 23, kChild | WS_TABSTOP, 60, 45, 40, 14);
+        HWND dlg = modeless(w.bytes());
+        d.run_until_idle();
+        log.commands.clear();
+        d.key(c.vk, c.mods);
+        d.run_until_idle();
+        EXPECT_EQ(focused_id(), c.focus_after);
+        EXPECT_EQ(Driver::is_checked(GetDlgItem(dlg, 22)), c.checked_after);
+        auto clicks = std::count_if(log.commands.begin(), log.commands.end(),
+                                    [](const std::pair<int, int>& p) { return p.second == BN_CLICKED; });
+        if (c.command.first) {
+            EXPECT_EQ(clicks, 1);
+            EXPECT_NE(std::find(log.commands.begin(), log.commands.end(), c.command), log.commands.end());
+        } else {
+            EXPECT_EQ(clicks, 0);
+        }
+    }
+}
+
+TEST(Dialog, ACharacterTypedIntoAFieldIsNotAnAccessKey)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto w = dialog_template();
+    w.item(kEdit, {}, "", 21, kChild | WS_TABSTOP | WS_BORDER, 40, 25, 60, 12);
+    w.item(kButton, {}, "&Go", 23, kChild | WS_TABSTOP, 60, 45, 40, 14);
+    HWND dlg = modeless(w.bytes());
+    d.run_until_idle();
+    ASSERT_EQ(focused_id(), 21);
+    d.type("go");
+    d.run_until_idle();
+    EXPECT_EQ(Driver::text_of(GetDlgItem(dlg, 21)), "go");
+    EXPECT_EQ(std::count(log.commands.begin(), log.commands.end(), std::pair{23, BN_CLICKED}), 0);
 }

@@ -86,6 +86,8 @@ TEST(MessageBoxes, KeysAndTheCloseBoxAnswerByTheButtonsItHas)
         {"Enter takes the first button", MB_YESNO, VK_RETURN, IDYES},
         {"Enter takes the chosen default", MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
         {"Tab then Space", MB_OKCANCEL, VK_TAB, IDCANCEL},
+        {"the access key of No", MB_YESNO, 'N', IDNO},
+        {"Alt and the access key of Retry", MB_RETRYCANCEL, -'R', IDRETRY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +95,8 @@ TEST(MessageBoxes, KeysAndTheCloseBoxAnswerByTheButtonsItHas)
         d.then([&] {
             if (c.vk == 0)
                 d.close(Driver::active());
+            else if (c.vk < 0)
+                d.key(-c.vk, display::ModAlt);
             else
                 d.key(c.vk);
         });

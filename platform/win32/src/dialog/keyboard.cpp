@@ -1,4 +1,6 @@
 // The dialog keyboard interface: IsDialogMessage and the tab and group orders.
+#include <string_view>
+
 #include "dialog/dialog_state.h"
 
 namespace win32::dlg {
@@ -57,6 +59,77 @@ void arrow(HWND dialog, HWND focus, bool previous)
         SendMessageA(next, BM_CLICK, 0, 0);
 }
 
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The access key a control's text marks with '&' ("&&" is a plain ampersand); 0 for none.
+char access_key(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w)
+        return 0;
+    char cls[16] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::string_view(cls) == "Static" && (w->style & SS_NOPREFIX))
+        return 0;
+    const std::string& t = w->text;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&')
+            continue;
+        if (t[i + 1] != '&')
+            return lower(t[i + 1]);
+        ++i;
+    }
+    return 0;
+}
+
+// Acts on the control whose access key is `key`, searching after the focus in tab order. A
+// label or group box passes the focus to the control after it; a button is clicked.
+bool access_key_pressed(HWND dialog, HWND focus, char key)
+{
+    key = lower(key);
+    std::vector<HWND> kids = child_handles(dialog);
+    const int n = static_cast<int>(kids.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (kids[i] == focus)
+            at = i;
+    for (int k = 1; k <= n; ++k) {
+        HWND c = kids[((at + k) % n + n) % n];
+        if (!usable_control(c) || access_key(c) != key)
+            continue;
+        LRESULT code = dlg_code(c, nullptr);
+        if (code & DLGC_STATIC) {
+            HWND next = GetNextDlgTabItem(dialog, c, FALSE);
+            if (next && next != c)
+                focus_control(dialog, next);
+            return true;
+        }
+        if (code & DLGC_BUTTON) {
+            if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(c));
+            } else {
+                focus_control(dialog, c);
+                SendMessageA(c, BM_CLICK, 0, 0);
+            }
+            return true;
+        }
+        focus_control(dialog, c);
+        return true;
+    }
+    return false;
+}
+
+char key_char(WPARAM vk)
+{
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return static_cast<char>(vk);
+    return 0;
+}
+
 }  // namespace
 
 }  // namespace win32::dlg
@@ -101,11 +174,19 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
         }
     } else if (msg->message == WM_CHAR) {
         LRESULT code = dlg_code(msg->hwnd, msg);
-        // A tab or line break that the keyboard interface acted on must not reach the control.
+        // A tab that the keyboard interface acted on must not reach the control; a character
+        // the control does not want may be an access key.
         if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE))) {
             if (msg->wParam == '\t' && !(code & DLGC_WANTTAB))
                 return TRUE;
+            if (msg->wParam > ' ' && msg->wParam < 0x80 &&
+                access_key_pressed(dialog, msg->hwnd, static_cast<char>(msg->wParam)))
+                return TRUE;
         }
+    } else if (msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR) {
+        char key = msg->message == WM_SYSCHAR ? static_cast<char>(msg->wParam) : key_char(msg->wParam);
+        if (key && access_key_pressed(dialog, msg->hwnd, key))
+            return TRUE;
     }
     TranslateMessage(msg);
     DispatchMessageA(msg);
