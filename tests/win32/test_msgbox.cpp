@@ -195,3 +195,26 @@ TEST(MessageBoxes, ItsLoopOffersMessagesToTheFilterAsAMessageBox)
     for (int code : g_filter_codes)
         EXPECT_EQ(code, MSGF_MESSAGEBOX);
 }
+
+TEST(MessageBoxes, TaskModalWithoutOwnerHoldsEveryWindowOfTheThread)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    auto bytes = dialog_template(80, 40).bytes();
+    HWND a = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                        logging_dialog_proc, 0);
+    HWND b = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                        logging_dialog_proc, 0);
+    bool a_inside = true, b_inside = true;
+    d.then([&] {
+        a_inside = IsWindowEnabled(a);
+        b_inside = IsWindowEnabled(b);
+        d.key(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Wait.", "Task", MB_OK | MB_TASKMODAL), IDOK);
+    EXPECT_FALSE(a_inside);
+    EXPECT_FALSE(b_inside);
+    EXPECT_TRUE(IsWindowEnabled(a));
+    EXPECT_TRUE(IsWindowEnabled(b));
+}

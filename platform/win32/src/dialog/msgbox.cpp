@@ -201,10 +201,20 @@ int MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD)
         return 0;
     if (type & MB_ICONMASK)
         MessageBeep(type & MB_ICONMASK);
+    // Task-modal without an owner: every window of the thread waits for the answer.
+    std::vector<HWND> disabled;
+    if ((type & MB_TASKMODAL) && !box.owner) {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (IsWindowEnabled(w))
+                disabled.push_back(w);
+        for (HWND w : disabled)
+            EnableWindow(w, FALSE);
+    }
     HWND dlg = create_dialog(nullptr, *t, box.owner, box_proc, reinterpret_cast<LPARAM>(&box));
-    if (!dlg)
-        return 0;
-    INT_PTR result = run_modal_loop(dlg, MSGF_MESSAGEBOX);
+    INT_PTR result = dlg ? run_modal_loop(dlg, MSGF_MESSAGEBOX) : 0;
+    for (HWND w : disabled)
+        if (IsWindow(w))
+            EnableWindow(w, TRUE);
     return result > 0 ? static_cast<int>(result) : 0;
 }
 
