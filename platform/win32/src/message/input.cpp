@@ -106,9 +106,8 @@ void key_event(const display::Event& e, Wnd* top, bool pressed)
 // One WM_CHAR per code point of UTF-8 text.
 void text_event(const display::Event& e, Wnd* top)
 {
+    // The display decides what is text (AltGr types, Alt+key does not), so all of it counts.
     const KeyboardState& keys = async_key_state();
-    if (down(keys, VK_MENU) && !down(keys, VK_CONTROL))
-        return;  // Alt+key is a mnemonic, which arrives as WM_SYSCHAR from the key itself
     HWND target = keyboard_target(top);
     if (!target)
         return;
