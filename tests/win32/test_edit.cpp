@@ -103,6 +103,11 @@ TEST(Edit, KeySequencesEditTextAndSelection)
         {"shift+right selects a whole character", accents.c_str(), 1, 1, {key(VK_RIGHT, kShift), type("e")},
          "ae\xE2\x82\xAC\xF0\x9F\x98\x80" "b", 2, 2},
         {"typed text in any script", "", 0, 0, {type("\xD0\x96\xE4\xB8\xAD")}, "\xD0\x96\xE4\xB8\xAD", 5, 5},
+        {"ctrl+z takes back a run of typing", "ab", 2, 2, {type("cde"), key('Z', kCtrl)}, "ab", 2, 2},
+        {"ctrl+z restores what typing replaced", "abcd", 1, 3, {type("Z"), key('Z', kCtrl)}, "abcd", 1, 3},
+        {"ctrl+z restores a run of backspaces", "abcd", 4, 4, {key(VK_BACK), key(VK_BACK), key('Z', kCtrl)}, "abcd",
+         2, 4},
+        {"a second ctrl+z redoes", "ab", 2, 2, {type("cd"), key('Z', kCtrl), key('Z', kCtrl)}, "abcd", 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,9 +314,11 @@ TEST(Edit, NotificationsModifyFlagAndLimit)
     EXPECT_EQ(e.count(EN_CHANGE), 2);
     EXPECT_EQ(e.count(EN_MAXTEXT), 1);
     EXPECT_TRUE(SendMessageA(e.edit(), EM_GETMODIFY, 0, 0));
-    // The limit binds the user, not the program.
+    EXPECT_TRUE(SendMessageA(e.edit(), EM_CANUNDO, 0, 0));
+    // The limit binds the user, not the program; setting the text forgets what undo knew.
     SetWindowTextA(e.edit(), "much longer than five");
     EXPECT_EQ(e.text(), "much longer than five");
+    EXPECT_FALSE(SendMessageA(e.edit(), EM_CANUNDO, 0, 0));
 
     d.key(VK_TAB);
     d.run_until_idle();

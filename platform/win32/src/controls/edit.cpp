@@ -90,7 +90,46 @@ bool fits_unscrolled(HWND hwnd, const std::string& s, std::size_t lo, std::size_
 }
 
 // Replaces the selection; the limit cuts what does not fit (EN_MAXTEXT tells the parent).
-void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool by_user)
+void remember_for_undo(EditState* st, const std::string& s, std::size_t lo, std::size_t hi, std::size_t inserted,
+                       bool undoable)
+{
+    if (!undoable) {
+        st->undo = UndoRecord{};
+        return;
+    }
+    UndoRecord& u = st->undo;
+    bool pure_insert = lo == hi && inserted > 0;
+    bool pure_delete = lo != hi && inserted == 0;
+    if (u.valid && pure_insert && u.removed.empty() && lo == u.pos + u.inserted) {
+        u.inserted += inserted;  // typing on
+    } else if (u.valid && pure_delete && u.inserted == 0 && hi == u.pos) {
+        u.removed.insert(0, s, lo, hi - lo);  // backspacing on
+        u.pos = lo;
+    } else if (u.valid && pure_delete && u.inserted == 0 && lo == u.pos) {
+        u.removed.append(s, lo, hi - lo);  // deleting forward on
+    } else {
+        u = UndoRecord{true, lo, s.substr(lo, hi - lo), inserted};
+    }
+}
+
+bool undo(HWND hwnd, EditState* st)
+{
+    UndoRecord& u = st->undo;
+    if (!u.valid || (style_of(hwnd) & ES_READONLY))
+        return false;
+    std::string& s = text(hwnd);
+    std::size_t pos = std::min(u.pos, s.size());
+    std::size_t inserted = std::min(u.inserted, s.size() - pos);
+    std::string taken = s.substr(pos, inserted);
+    s.replace(pos, inserted, u.removed);
+    st->anchor = pos;
+    st->caret = pos + u.removed.size();
+    u = UndoRecord{true, pos, std::move(taken), st->caret - pos};
+    text_changed(hwnd, st, true);
+    return true;
+}
+
+void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool by_user, bool undoable = true)
 {
     if (by_user && (style_of(hwnd) & ES_READONLY))
         return;
@@ -111,6 +150,7 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
         notify_parent(hwnd, EN_MAXTEXT);
         return;
     }
+    remember_for_undo(st, s, lo, hi, insert.size(), undoable);
     s.replace(lo, hi - lo, insert);
     st->anchor = st->caret = lo + insert.size();
     if (!text_changed(hwnd, st, true))
@@ -220,6 +260,9 @@ void typed(HWND hwnd, EditState* st, WPARAM cp)
         return;
     case 0x16:  // Ctrl+V
         SendMessageA(hwnd, WM_PASTE, 0, 0);
+        return;
+    case 0x1A:  // Ctrl+Z
+        SendMessageA(hwnd, WM_UNDO, 0, 0);
         return;
     case 0x18:  // Ctrl+X
         SendMessageA(hwnd, WM_CUT, 0, 0);
@@ -344,6 +387,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         st->anchor = st->caret = 0;
         st->scroll = 0;
         st->modified = false;
+        st->undo = UndoRecord{};
         text_changed(hwnd, st, false);
         return TRUE;
     }
@@ -437,7 +481,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         set_sel(hwnd, st, wParam, lParam);
         return 0;
     case EM_REPLACESEL:
-        replace_selection(hwnd, st, lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+        replace_selection(hwnd, st, lParam ? reinterpret_cast<const char*>(lParam) : "", false, wParam != 0);
         return 0;
     case EM_SCROLLCARET:
         scroll_caret_into_view(hwnd, st);
@@ -462,9 +506,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETLINECOUNT:
         return 1;
     case EM_CANUNDO:
+        return st->undo.valid ? TRUE : FALSE;
     case EM_UNDO:
     case WM_UNDO:
-        return FALSE;
+        return undo(hwnd, st) ? TRUE : FALSE;
 
     case WM_DESTROY:
         if (st->focused) {

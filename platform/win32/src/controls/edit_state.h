@@ -13,6 +13,15 @@ namespace win32::ctl::edit {
 
 constexpr std::size_t kNoLimit = 0x7FFFFFFE;
 
+// One level of undo, as the platform's edit control has: the last change, with runs of typing or
+// deleting merged into one. Undoing swaps it for its inverse, so a second undo redoes.
+struct UndoRecord {
+    bool valid = false;
+    std::size_t pos = 0;
+    std::string removed;        // what the change took out at pos
+    std::size_t inserted = 0;   // how many bytes it put in at pos
+};
+
 struct EditState : Wnd::Extension {
     std::size_t anchor = 0;  // the fixed end of the selection
     std::size_t caret = 0;   // the moving end, where the caret is
@@ -26,6 +35,7 @@ struct EditState : Wnd::Extension {
     bool extents_valid = false;
     HFONT extents_font = nullptr;
     int line_height = 0;
+    UndoRecord undo;
 
     std::size_t sel_lo() const { return std::min(anchor, caret); }
     std::size_t sel_hi() const { return std::max(anchor, caret); }
