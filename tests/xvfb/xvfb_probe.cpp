@@ -442,6 +442,23 @@ TEST_F(SdlOnX, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     EXPECT_FALSE(backend->poll_event(e)) << "a wake-up is no event";
 }
 
+TEST_F(SdlOnX, ManyWakeUpsLeaveInputAloneAndOneMoreStillWakes) {
+    std::string xid;
+    const display::SurfaceId id = open({900, 700, 60, 40}, kGrey, &xid);
+    focus(xid);
+    std::thread waker([&] {
+        for (int i = 0; i < 100000; ++i) backend->wake();  // more than SDL's queue holds
+    });
+    waker.join();
+    xt::run("xdotool key x");
+    EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::KeyDown && e.vk == 'X' && e.surface == id;
+    }));
+    xt::drain(*backend);
+    backend->wake();
+    EXPECT_TRUE(backend->wait(0)) << "once taken, a wake-up can be queued again";
+}
+
 TEST_F(SdlOnX, ClipboardRoundTripsUtf8) {
     backend->set_clipboard_text("Grüße, 世界");
     EXPECT_EQ(backend->clipboard_text(), "Grüße, 世界");

@@ -29,8 +29,8 @@ void prepare_sdl() {
     // A dialog program must not keep the screen saver away, nor turn off the compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // A click that activates a window is also a click in it, as on the desktop this program
-    // comes from; SDL would drop a click that arrives just after the focus.
+    // A click that activates a window is also a click in it (the window manager's own
+    // click-to-focus must not swallow it); SDL would drop a click that arrives with the focus.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the last window is the window manager's business, reported as a close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -152,10 +152,11 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
         const int width = std::max(frame.width, 0);
         const int height = std::max(frame.height, 0);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
-        const int keep_w = std::min(width, std::max(old.width, 0));
-        const int keep_h = std::min(height, std::max(old.height, 0));
+        const int old_width = std::max(old.width, 0);
+        const int keep_w = std::min(width, old_width);
+        const int keep_h = keep_w > 0 ? std::min(height, std::max(old.height, 0)) : 0;
         for (int y = 0; y < keep_h; ++y)
-            std::copy_n(w->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, keep_w,
+            std::copy_n(w->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old_width, keep_w,
                         pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
         w->pixels = std::move(pixels);
         SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
@@ -247,6 +248,9 @@ bool SdlBackend::wait(int timeout_ms) {
 }
 
 void SdlBackend::wake() {
+    // One wake-up in the queue is enough; a thread that wakes in a loop must not fill SDL's
+    // queue (which then drops input) while this thread is busy.
+    if (wake_queued_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
     SDL_PushEvent(&e);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -82,6 +83,7 @@ private:
     SurfaceId next_id_ = 1;
     SurfaceId focused_ = 0;
     std::uint32_t wake_event_ = 0;
+    std::atomic<bool> wake_queued_{false};
     int dpi_ = 96;
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     std::deque<Event> pending_;

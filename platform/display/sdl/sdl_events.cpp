@@ -74,7 +74,8 @@ void SdlBackend::translate(const SDL_Event& e) {
         return;
     }
     default:
-        return;  // wake-ups and everything the window manager has no use for
+        if (e.type == wake_event_) wake_queued_ = false;
+        return;  // everything else is of no use to the window manager
     }
 }
 
