@@ -253,16 +253,38 @@ TEST(Edit, TheCaretNeverLandsInsideACharacter)
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
     EXPECT_LT(xs.front(), xs.back());
 
-    // Clicks anywhere along the text land on boundaries too.
+    // Clicks anywhere along the text land on boundaries too, further right never earlier. The
+    // clicks are 3 pixels apart so that no two make a double click.
     const std::vector<DWORD> boundaries{0, 1, 3, 6, 10, 11};
     RECT rc{};
     GetClientRect(e.edit(), &rc);
-    for (int x = 0; x < rc.right; x += 2) {
+    DWORD last = 0;
+    for (int x = 0; x < rc.right; x += 3) {
         d.click(e.edit(), x, 5);
         d.run_until_idle();
-        DWORD at = e.sel().second;
-        EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), at), boundaries.end()) << "x " << x;
+        auto [from, to] = e.sel();
+        EXPECT_EQ(from, to) << "x " << x;
+        EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), to), boundaries.end()) << "x " << x;
+        EXPECT_GE(to, last) << "x " << x;
+        last = to;
     }
+    EXPECT_EQ(last, 11u);
+}
+
+TEST(Edit, ADoubleClickSelectsAWord)
+{
+    Driver d;
+    EditDialog e;
+    SetWindowTextA(e.edit(), "one two three");
+    SetFocus(e.edit());
+    SendMessageA(e.edit(), EM_SETSEL, 5, 5);
+    POINT in_two{};
+    ASSERT_TRUE(GetCaretPos(&in_two));
+    SendMessageA(e.edit(), EM_SETSEL, 0, 0);
+    d.click(e.edit(), in_two.x, 5);
+    d.click(e.edit(), in_two.x, 5);
+    d.run_until_idle();
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{4, 7}));
 }
 
 TEST(Edit, MouseClickAndDragPlaceTheCaretAndSelect)
