@@ -74,13 +74,19 @@ TEST_F(WindowStress, InvariantsHoldThroughRandomOperations)
         }
         bool destroys = msg == WM_USER + 9 || msg == WM_SETFOCUS || msg == WM_LBUTTONDOWN || msg == WM_KEYDOWN ||
                         msg == WM_ACTIVATE || msg == WM_TIMER || msg == WM_SIZE;
+        if (msg == WM_USER + 10) {
+            // A nested loop, as a modal dialog runs inside a button's handler.
+            PostMessageA(hwnd, WM_USER + 9, 0, 0);
+            trace::drain();
+            return 0;
+        }
         if (destroys && destroy_on_send) {
             HWND victim = std::exchange(destroy_on_send, nullptr);
             DestroyWindow(victim);
         }
         return std::nullopt;
     };
-    std::uniform_int_distribution<int> op(0, 16);
+    std::uniform_int_distribution<int> op(0, 17);
     for (int step = 0; step < 3000; ++step) {
         HWND a = pick(rng);
         HWND b = pick(rng);
@@ -175,6 +181,10 @@ TEST_F(WindowStress, InvariantsHoldThroughRandomOperations)
         case 16:
             destroy_on_send = b;
             ShowWindow(a, x % 2 ? SW_MINIMIZE : SW_RESTORE);
+            break;
+        case 17:
+            destroy_on_send = y % 2 ? a : b;
+            SendMessageA(a, WM_USER + 10, 0, 0);
             break;
         }
         destroy_on_send = nullptr;
