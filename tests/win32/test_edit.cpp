@@ -404,3 +404,32 @@ TEST(Edit, WithoutAutoScrollTypingStopsAtTheFieldsWidth)
     SetWindowTextA(e.edit(), std::string(200, 'w').c_str());
     EXPECT_EQ(e.text().size(), 200u);
 }
+
+TEST(Edit, PasswordFieldsShowStarsAndKeepTheTextOffTheClipboard)
+{
+    auto caret_steps = [](DWORD style) {
+        Driver d;
+        EditDialog e(150, ES_AUTOHSCROLL | style);
+        SetFocus(e.edit());
+        std::vector<LONG> xs;
+        for (const char* ch : {"i", "W", "i"}) {
+            d.type(ch);
+            d.run_until_idle();
+            POINT p{};
+            GetCaretPos(&p);
+            xs.push_back(p.x);
+        }
+        q_SetClipboardText("before");
+        d.key('A', kCtrl);
+        d.key('C', kCtrl);
+        d.run_until_idle();
+        EXPECT_EQ(e.text(), "iWi");
+        return std::make_pair(std::vector<LONG>{xs[1] - xs[0], xs[2] - xs[1]}, clipboard());
+    };
+    auto [plain_steps, plain_clip] = caret_steps(0);
+    auto [star_steps, star_clip] = caret_steps(ES_PASSWORD);
+    EXPECT_NE(plain_steps[0], plain_steps[1]);  // W is wider than i
+    EXPECT_EQ(star_steps[0], star_steps[1]);    // every star is alike
+    EXPECT_EQ(plain_clip, "iWi");
+    EXPECT_EQ(star_clip, "before");
+}

@@ -27,9 +27,23 @@ void measure(HWND hwnd, EditState* st)
     st->extents.assign(s.size(), 0);
     SIZE size{};
     int fit = 0;
-    if (!dc.get() || !GetTextExtentExPointA(dc.get(), s.data(), static_cast<int>(s.size()), 0, &fit,
-                                            st->extents.data(), &size))
+    if (style_of(hwnd) & ES_PASSWORD) {
+        // Every character shows as one '*', whatever its bytes.
+        SIZE star{};
+        if (dc.get())
+            GetTextExtentPoint32A(dc.get(), "*", 1, &star);
+        int x = 0;
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t end = next_char(s, i);
+            x += star.cx;
+            std::fill(st->extents.begin() + static_cast<std::ptrdiff_t>(i),
+                      st->extents.begin() + static_cast<std::ptrdiff_t>(end), x);
+            i = end;
+        }
+    } else if (!dc.get() || !GetTextExtentExPointA(dc.get(), s.data(), static_cast<int>(s.size()), 0, &fit,
+                                                   st->extents.data(), &size)) {
         std::fill(st->extents.begin(), st->extents.end(), 0);
+    }
     TEXTMETRICA tm{};
     st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
     st->extents_font = font;

@@ -9,10 +9,18 @@ namespace win32::ctl::edit {
 
 namespace {
 
-void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to)
+void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to, bool password)
 {
-    if (to > from)
+    if (to <= from)
+        return;
+    if (!password) {
         TextOutA(dc, x, y, s.data() + from, static_cast<int>(to - from));
+        return;
+    }
+    std::string stars;
+    for (std::size_t i = from; i < to; i = next_char(s, i))
+        stars += '*';
+    TextOutA(dc, x, y, stars.data(), static_cast<int>(stars.size()));
 }
 
 }  // namespace
@@ -47,11 +55,7 @@ void paint(HWND hwnd, EditState* st)
     RECT tr = text_rect(hwnd);
     IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
     SetBkMode(dc, TRANSPARENT);
-    std::string shown = (w->style & ES_PASSWORD) ? std::string() : w->text;
-    if (w->style & ES_PASSWORD) {
-        for (std::size_t i = 0; i < w->text.size(); i = next_char(w->text, i))
-            shown += '*';
-    }
+    const bool password = w->style & ES_PASSWORD;
     // Only the visible part is drawn, so a long text costs no more than a short one.
     const std::string& s = w->text;
     std::size_t first = position_at(hwnd, st, tr.left);
@@ -60,19 +64,17 @@ void paint(HWND hwnd, EditState* st)
     int y = text_top(hwnd, st);
     auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
     bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
-    if (w->style & ES_PASSWORD) {
-        draw_run(dc, tr.left, y, shown, 0, shown.size());
-    } else if (!show_selection) {
-        draw_run(dc, x_of(first), y, s, first, last);
+    if (!show_selection) {
+        draw_run(dc, x_of(first), y, s, first, last, password);
     } else {
         std::size_t lo = std::clamp(st->sel_lo(), first, last), hi = std::clamp(st->sel_hi(), first, last);
-        draw_run(dc, x_of(first), y, s, first, lo);
+        draw_run(dc, x_of(first), y, s, first, lo, password);
         RECT band{x_of(lo), y, x_of(hi), y + st->line_height};
         FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
         COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        draw_run(dc, x_of(lo), y, s, lo, hi);
+        draw_run(dc, x_of(lo), y, s, lo, hi, password);
         SetTextColor(dc, old);
-        draw_run(dc, x_of(hi), y, s, hi, last);
+        draw_run(dc, x_of(hi), y, s, hi, last, password);
     }
     EndPaint(hwnd, &ps);
 }
