@@ -6,8 +6,10 @@ namespace win32 {
 
 WindowManager& wm()
 {
-    static WindowManager manager;
-    return manager;
+    // Never destroyed: windows still alive at exit must not be torn down after the statics
+    // their procedures and extensions rely on.
+    static WindowManager* manager = new WindowManager;
+    return *manager;
 }
 
 Wnd* wnd_from_handle(HWND hwnd)
