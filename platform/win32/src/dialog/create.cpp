@@ -86,8 +86,8 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
     auto py = [&](int v) { return mul_div(v, by, 8); };
 
     bool child = t.style & WS_CHILD;
-    if (owner && !child)
-        owner = GetAncestor(owner, GA_ROOT) ? GetAncestor(owner, GA_ROOT) : owner;
+    if (HWND root = owner && !child ? GetAncestor(owner, GA_ROOT) : nullptr)
+        owner = root;
     int w = std::max(0, px(t.cx)), h = std::max(0, py(t.cy));
     POINT pos{px(t.x), py(t.y)};
     if (!child)

@@ -192,8 +192,10 @@ int MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD)
     box.default_index = wanted < box.buttons.size() ? wanted : 0;
     if (LPCSTR icon = icon_for(type))
         box.icon = LoadIconA(nullptr, icon);
-    if (owner && IsWindow(owner))
-        box.owner = GetAncestor(owner, GA_ROOT) ? GetAncestor(owner, GA_ROOT) : owner;
+    if (owner && IsWindow(owner)) {
+        HWND root = GetAncestor(owner, GA_ROOT);
+        box.owner = root ? root : owner;
+    }
 
     std::vector<BYTE> bytes = box_template(box, caption ? caption : "Error");
     auto t = parse_template(bytes.data(), bytes.size());
