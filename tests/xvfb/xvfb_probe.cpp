@@ -98,6 +98,26 @@ TEST(SdlStartUp, ExplicitDpiWinsAndNonsenseIsIgnored) {
     unsetenv("QUORVEL_DPI");
 }
 
+TEST(SdlStartUp, DesktopXftDpiComesBeforeTheMeasuredOne) {
+    // What a desktop's scaling setting (or xrdb) leaves on the root window.
+    xt::run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.antialias:\t1\nXft.dpi:\t168\n'");
+    std::string why;
+    int from_desktop = 0, overridden = 0;
+    {
+        auto backend = display::create_sdl_backend(why);
+        if (backend) from_desktop = backend->dpi();
+    }
+    setenv("QUORVEL_DPI", "100", 1);
+    {
+        auto backend = display::create_sdl_backend(why);
+        if (backend) overridden = backend->dpi();
+    }
+    unsetenv("QUORVEL_DPI");
+    xt::run("xprop -root -remove RESOURCE_MANAGER");
+    EXPECT_EQ(from_desktop, 168) << why;
+    EXPECT_EQ(overridden, 100) << why;
+}
+
 TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {
     // As when a backend is installed over another: the new one exists before the old one goes.
     std::unique_ptr<display::Backend> older = std::move(backend);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "display/sdl.h"
+#include "sdl_resources.h"
 #include "sdl_x11.h"
 
 namespace display {
@@ -59,6 +60,7 @@ int choose_dpi() {
         const int value = std::atoi(env);
         if (value >= 48 && value <= 960) return value;
     }
+    if (const int desktop = xft_dpi()) return desktop;
     float hdpi = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi >= 48 && hdpi <= 960) {
         const int step = 24;

@@ -1,0 +1,15 @@
+// The desktop's font resolution as X11 desktops publish it.
+#pragma once
+
+#include <string_view>
+
+namespace display::sdl {
+
+// The Xft.dpi entry of an X resource database text ("Xft.dpi:\t144"), rounded; 0 when the text
+// has none or it is not a number in 48..960.
+int xft_dpi_from(std::string_view resources);
+
+// Xft.dpi of the X server SDL talks to, or 0 (not X11, no entry, or libX11 not loaded).
+int xft_dpi();
+
+}  // namespace display::sdl
