@@ -476,6 +476,10 @@ TEST_F(Window, ActivationTellsTheOldWindowBeforeTheNew)
         {first, WM_SETFOCUS, false, reinterpret_cast<WPARAM>(second), 0},
     });
     EXPECT_EQ(GetTopWindow(nullptr), first);
+    HWND popup = top("popup", WS_POPUP | WS_VISIBLE, first);
+    SetActiveWindow(first);
+    EXPECT_EQ(GetTopWindow(nullptr), popup);  // owned windows stay above their owner
+    EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), first);
     // The active window going away hands the activation on.
     DestroyWindow(first);
     EXPECT_EQ(GetActiveWindow(), second);

@@ -11,12 +11,23 @@ bool can_be_active(const Wnd* w)
     return w && is_alive(w) && !w->destroying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
 }
 
+bool owned_by(const Wnd* w, const Wnd* owner)
+{
+    for (const Wnd* o = w->owner; o; o = o->owner) {
+        if (o == owner)
+            return true;
+    }
+    return false;
+}
+
+// The window goes to the top, and the windows it owns stay above it.
 void bring_to_top(Wnd* top)
 {
     auto& list = wm().top_levels;
     auto it = std::find(list.begin(), list.end(), top);
     if (it != list.end())
         std::rotate(list.begin(), it, it + 1);
+    std::stable_partition(list.begin(), list.end(), [&](const Wnd* w) { return owned_by(w, top); });
     if (top->surface)
         backend().raise(top->surface);
 }
