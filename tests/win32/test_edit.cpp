@@ -91,6 +91,8 @@ TEST(Edit, KeySequencesEditTextAndSelection)
          "abX", 3, 3},
         {"home then shift+end selects all", "abcd", 2, 2, {key(VK_HOME), key(VK_END, kShift)}, "abcd", 0, 4},
         {"left and right move the caret", "abcd", 0, 0, {key(VK_RIGHT), key(VK_RIGHT), key(VK_LEFT)}, "abcd", 1, 1},
+        {"up and down move as left and right", "abcd", 2, 2, {key(VK_DOWN), key(VK_DOWN), key(VK_UP, kShift)}, "abcd",
+         3, 4},
         {"ctrl+left goes to word starts", "one two three", 13, 13, {key(VK_LEFT, kCtrl), key(VK_LEFT, kCtrl)},
          "one two three", 4, 4},
         {"ctrl+right goes to the next word", "one two three", 0, 0, {key(VK_RIGHT, kCtrl), key(VK_RIGHT, kCtrl)},

@@ -216,9 +216,12 @@ bool key_down(HWND hwnd, EditState* st, WPARAM vk)
     const std::string& s = text(hwnd);
     bool ctrl = ctrl_down();
     switch (vk) {
+    // A single line has nowhere up or down to go: the vertical arrows move as the horizontal ones.
+    case VK_UP:
     case VK_LEFT:
         move(hwnd, st, ctrl ? prev_word(s, st->caret) : prev_char(s, st->caret));
         return true;
+    case VK_DOWN:
     case VK_RIGHT:
         move(hwnd, st, ctrl ? next_word(s, st->caret) : next_char(s, st->caret));
         return true;
