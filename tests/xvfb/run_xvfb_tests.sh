@@ -48,4 +48,5 @@ unset WAYLAND_DISPLAY
 SDL_VIDEODRIVER=x11
 export SDL_VIDEODRIVER
 cd "$workdir" || exit 1
-"$program" "$@"
+# Ends a hung program well before a test runner would kill this script (and leave the server).
+timeout --kill-after=5 240 "$program" "$@"
