@@ -289,6 +289,12 @@ void handle(const display::Event& e)
 
 }  // namespace
 
+void reset_input()
+{
+    last_click() = {};
+    held_buttons() = 0;
+}
+
 int pump_display_events()
 {
     display::Backend* b = backend_if_any();

@@ -31,5 +31,7 @@ namespace win32 {
 // TranslateMessage makes from the key message being processed).
 void post_front(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD tick_count();
+// Forgets held mouse buttons and the last click (reset_for_tests).
+void reset_input();
 
 }  // namespace win32

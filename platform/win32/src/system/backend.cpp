@@ -122,6 +122,7 @@ void reset_for_tests()
 {
     destroy_all_windows();
     clear_queue();
+    reset_input();
     clear_timers();
     unregister_application_classes();
     drawn().clear();
