@@ -1,5 +1,7 @@
 // Window classes, creation and destruction, handles, the tree, text and window data.
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -736,6 +738,41 @@ TEST_F(Window, TheFocusLeavesAWindowThatGoesAway)
         }
         DestroyWindow(p);
     }
+}
+
+TEST_F(Window, ScreenshotsWriteTheTopLevelSurface)
+{
+    HWND w = top("shot", WS_OVERLAPPED | WS_VISIBLE);
+    HWND c = child(w, 1);
+    std::string path = ::testing::TempDir() + "quorvel_core_shot.png";
+    std::remove(path.c_str());
+    EXPECT_TRUE(win32::screenshot_window(c, path));  // a child's picture is its top-level's
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[4] = {};
+    EXPECT_EQ(std::fread(magic, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(magic[1], 'P');
+    EXPECT_EQ(magic[2], 'N');
+    std::remove(path.c_str());
+    DestroyWindow(w);
+    EXPECT_FALSE(win32::screenshot_window(w, path));
+}
+
+TEST_F(Window, TheDefaultBackendFollowsTheEnvironment)
+{
+    const char* old = std::getenv("QUORVEL_DISPLAY");
+    std::string saved = old ? old : "";
+    setenv("QUORVEL_DISPLAY", "headless", 1);
+    std::string why;
+    EXPECT_TRUE(win32::install_default_backend(why)) << why;
+    ASSERT_NE(win32::backend_if_any(), nullptr);
+    EXPECT_STREQ(win32::backend_if_any()->name(), "headless");
+    if (old)
+        setenv("QUORVEL_DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("QUORVEL_DISPLAY");
+    display = nullptr;  // the fixture's display is gone
 }
 
 }  // namespace
