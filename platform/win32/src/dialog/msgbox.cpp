@@ -86,7 +86,9 @@ void lay_out(HWND dlg, const Box& box)
 
     auto* st = dialog_state_if_any(dlg);
     MeasureDc dc(st ? st->font : nullptr);
-    int max_text = std::max(static_cast<int>(dialog_units(dlg, 100, 0).cx), wa.width / 2 - icon_w);
+    // Long texts wrap at a comfortable reading width, narrower still on a small screen.
+    int max_text = std::min(static_cast<int>(dialog_units(dlg, 280, 0).cx), wa.width / 2 - icon_w);
+    max_text = std::max(max_text, static_cast<int>(dialog_units(dlg, 60, 0).cx));
     RECT text{0, 0, max_text, 0};
     if (dc.get() && !box.text.empty())
         DrawTextA(dc.get(), box.text.c_str(), static_cast<int>(box.text.size()), &text,
