@@ -203,6 +203,36 @@ TEST_F(WindowsOnX, SpaceTicksTheFocusedCheckBox) {
     EXPECT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
 }
 
+TEST_F(WindowsOnX, WindowStylesBecomeWhatTheDesktopOffers) {
+    const struct {
+        DWORD style, ex_style;
+        const char* motif;  // flags, functions, decorations, input mode, status
+        bool fixed_size, task_bar;
+    } cases[] = {
+        // The Quorvel dialog's frame: close box only, fixed size, its own task-bar entry.
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_APPWINDOW, "0x3, 0x24, 0x1, 0x0, 0x0", true, true},
+        {WS_OVERLAPPEDWINDOW, 0, "0x3, 0x3e, 0x1, 0x0, 0x0", false, true},
+        {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, "0x3, 0x4, 0x1, 0x0, 0x0", true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = xt::unique_title("styled");
+        HWND hwnd = CreateWindowExA(c.ex_style, "XvfbMain", name.c_str(), c.style | WS_VISIBLE, 50, 60,
+                                    150, 90, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        const std::string window = xt::window_with_title(name);
+        ASSERT_FALSE(window.empty()) << name;
+        const std::string xprop = "xprop -id " + window + " -notype ";
+        EXPECT_EQ(xt::run(xprop + "_MOTIF_WM_HINTS"), std::string("_MOTIF_WM_HINTS = ") + c.motif);
+        const std::string hints = xt::run(xprop + "WM_NORMAL_HINTS");
+        EXPECT_EQ(hints.find("maximum size: 150 by 90") != std::string::npos, c.fixed_size) << hints;
+        const std::string state = xt::run(xprop + "_NET_WM_STATE");
+        EXPECT_EQ(state.find("SKIP_TASKBAR") == std::string::npos, c.task_bar) << state;
+        const std::string geometry = xt::run("xdotool getwindowgeometry " + window);
+        EXPECT_NE(geometry.find("Position: 50,60"), std::string::npos) << geometry;
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(WindowsOnX, CloseRequestEndsTheLoop) {
     ASSERT_TRUE(xt::send_delete_window(xid));
     EXPECT_FALSE(run_until([] { return false; }));
