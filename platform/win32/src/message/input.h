@@ -1,0 +1,20 @@
+// Input events of the display, turned into queued messages. Internal to the message layer.
+#pragma once
+
+#include "display/display.h"
+#include "message/queue.h"
+#include "wnd.h"
+
+namespace win32 {
+
+// top is the top-level window of the event's surface, or null.
+void key_event(const display::Event& e, Wnd* top, bool pressed);
+void text_event(const display::Event& e, Wnd* top);
+void mouse_event(const display::Event& e, Wnd* top);
+void reset_mouse();
+
+// The generic modifier keys follow an event's modifier bits, whatever key events came before.
+void apply_modifiers(KeyboardState& keys, unsigned modifiers);
+bool is_down(const KeyboardState& keys, int vk);
+
+}  // namespace win32
