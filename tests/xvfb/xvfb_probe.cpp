@@ -57,7 +57,9 @@ protected:
 };
 
 TEST(SdlStartUp, WithoutADisplayTheBackendSaysWhy) {
-    const std::string display = std::getenv("DISPLAY");
+    const char* given = std::getenv("DISPLAY");
+    ASSERT_NE(given, nullptr) << "run me through run_xvfb_tests.sh";
+    const std::string display = given;
     unsetenv("DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
     std::string why;
