@@ -7,6 +7,7 @@
 #include <string>
 
 #include "test_message_trace.h"
+#include "../../platform/win32/src/wnd.h"
 
 using trace::Any;
 using trace::log;
@@ -773,6 +774,36 @@ TEST_F(Window, TheDefaultBackendFollowsTheEnvironment)
     else
         unsetenv("QUORVEL_DISPLAY");
     display = nullptr;  // the fixture's display is gone
+}
+
+TEST_F(Window, ChildrenSitInTheirTopLevelSurfaceClippedByTheirAncestors)
+{
+    HWND t = top();                                  // 300 x 200
+    HWND c = child(t, 1, 30, 40, 100, 50);
+    HWND g = child(c, 2, 80, 30, 50, 50);            // sticks out of c at the right and bottom
+    win32::Wnd* tw = win32::wnd_from_handle(t);
+    win32::Wnd* gw = win32::wnd_from_handle(g);
+    ASSERT_TRUE(tw && gw);
+    EXPECT_EQ(win32::top_level_of(gw), tw);
+    struct Case {
+        HWND hwnd;
+        POINT origin;
+        RECT visible;
+    } cases[] = {
+        {t, {0, 0}, {0, 0, 300, 200}},
+        {c, {30, 40}, {30, 40, 130, 90}},
+        {g, {110, 70}, {110, 70, 130, 90}},
+    };
+    for (const Case& k : cases) {
+        win32::Wnd* w = win32::wnd_from_handle(k.hwnd);
+        POINT o = win32::client_origin_in_surface(w);
+        RECT v = win32::visible_client_in_surface(w);
+        EXPECT_EQ((std::pair{o.x, o.y}), (std::pair{k.origin.x, k.origin.y})) << k.hwnd;
+        EXPECT_TRUE(EqualRect(&v, &k.visible)) << k.hwnd << ": " << v.left << "," << v.top << "," << v.right << ","
+                                               << v.bottom;
+    }
+    DestroyWindow(t);
+    EXPECT_EQ(win32::wnd_from_handle(g), nullptr);
 }
 
 }  // namespace
