@@ -456,6 +456,16 @@ TEST_F(SdlOnX, TerminationIsACloseRequestForTheFocusedWindow) {
     EXPECT_EQ(seen.back().surface, first);
 }
 
+TEST_F(SdlOnX, TerminationBeforeAnyWindowAsksTheFirstOneShown) {
+    std::raise(SIGTERM);
+    for (const Event& e : xt::drain(*backend)) ADD_FAILURE() << "event for no window: " << int(e.type);
+    const display::SurfaceId id = backend->create_surface({{600, 700, 60, 40}, xt::unique_title("late")});
+    backend->show(id, true);
+    EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::CloseRequest && e.surface == id;
+    }));
+}
+
 TEST_F(SdlOnX, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     std::thread waker([&] { backend->wake(); });
     EXPECT_TRUE(backend->wait(-1));

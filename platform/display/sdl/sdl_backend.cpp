@@ -176,6 +176,10 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     }
     SDL_ShowWindow(w->window);
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
+    if (quit_pending_) {
+        quit_pending_ = false;
+        push(EventType::CloseRequest, id);
+    }
 }
 
 void SdlBackend::minimize(SurfaceId id) {

@@ -85,6 +85,7 @@ private:
     std::uint32_t wake_event_ = 0;
     std::atomic<bool> wake_queued_{false};
     int dpi_ = 96;
+    bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     std::deque<Event> pending_;
     std::string primary_;

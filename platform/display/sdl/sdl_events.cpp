@@ -31,8 +31,12 @@ SurfaceId SdlBackend::active_surface() const {
 
 void SdlBackend::translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:  // the session or a signal asks the program to end
-        if (const SurfaceId s = active_surface()) push(EventType::CloseRequest, s);
+    case SDL_QUIT:  // a signal asks the program to end
+        // With no window to ask, the next one shown is asked: the request is not lost.
+        if (const SurfaceId s = active_surface())
+            push(EventType::CloseRequest, s);
+        else
+            quit_pending_ = true;
         return;
     case SDL_WINDOWEVENT:
         translate_window_event(e.window);
