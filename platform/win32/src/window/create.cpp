@@ -148,7 +148,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (!is_alive(w))
         return nullptr;
 
-    send(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    // The handlers may have moved the window already; report where it is now.
+    send(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width_of(w->client), height_of(w->client)));
     if (is_alive(w)) {
         POINT origin = client_position_for_move(w);
         send(w, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
