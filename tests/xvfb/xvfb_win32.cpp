@@ -155,7 +155,9 @@ TEST_F(WindowsOnX, PaintedChildReachesTheScreenAtItsPlace) {
 }
 
 TEST_F(WindowsOnX, ClickingTheCheckBoxTicksItOnScreenToo) {
-    const display::Rect box = on_screen(check);
+    const display::Rect control = on_screen(check);
+    // The square at the left holds the tick; the focus rectangle goes round the text.
+    const display::Rect box{control.x, control.y, 16, control.height};
     const display::Image before = xt::grab(box);
     click(check, 8, 10);
     ASSERT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
