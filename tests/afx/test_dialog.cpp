@@ -170,6 +170,15 @@ TEST_F(DialogTest, MissingTemplateGivesMinusOneWithoutAnyMessage)
     EXPECT_TRUE(afx::testing::message_boxes().empty());
 }
 
+TEST_F(DialogTest, DamagedTemplateGivesMinusOneWithoutAnyMessage)
+{
+    ASSERT_NE(::FindResourceA(::GetModuleHandleA(nullptr), MAKEINTRESOURCE(201), RT_DIALOG), nullptr);
+    CFixtureDlg damaged(201);
+    EXPECT_EQ(damaged.DoModal(), -1);
+    EXPECT_EQ(damaged.m_hWnd, nullptr);
+    EXPECT_TRUE(afx::testing::message_boxes().empty());
+}
+
 TEST_F(DialogTest, EnterWithValidFieldsEndsWithIdok)
 {
     app.m_pMainWnd = &dlg;

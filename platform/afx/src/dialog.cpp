@@ -79,8 +79,7 @@ INT_PTR CDialog::DoModal()
     HRSRC found = ::FindResourceA(resources, m_lpszTemplateName, RT_DIALOG);
     if (!found)
         return fail("dialog template " + template_label() + " is not in the resources");
-    const void* tmpl = ::LockResource(::LoadResource(resources, found));
-    if (!tmpl)
+    if (!::LockResource(::LoadResource(resources, found)))
         return fail("dialog template " + template_label() + " cannot be loaded");
 
     HWND owner = afx_detail::safe_hwnd(m_pParentWnd);
@@ -105,8 +104,10 @@ INT_PTR CDialog::DoModal()
 
     CDialog* outer_creating = g_creating;
     g_creating = this;
-    HWND created = ::CreateDialogIndirectParamA(resources, static_cast<LPCDLGTEMPLATE>(tmpl), owner,
-                                                &CDialog::AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    // By name rather than indirectly, so that the dialog manager reads the template within the
+    // resource's own size and a damaged one fails instead of being read past its end.
+    HWND created = ::CreateDialogParamA(resources, m_lpszTemplateName, owner, &CDialog::AfxDlgProc,
+                                        reinterpret_cast<LPARAM>(this));
     g_creating = outer_creating;
     if (created && !m_hWnd && ::IsWindow(created))
         SubclassWindow(created);  // the dialog manager never called the dialog procedure
