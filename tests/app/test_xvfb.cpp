@@ -183,4 +183,23 @@ TEST_F(QuorvelOnX, ArgumentsChangeNothingAndNothingIsWrittenToTheHome)
     EXPECT_EQ(home_contents(), std::vector<std::string>{});
 }
 
+// Without any display the program cannot show its dialog: it says why and fails, instead of
+// ending silently.
+TEST(QuorvelWithoutDisplay, SaysWhyOnStderrAndExitsNonZero)
+{
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QUORVEL_DISPLAY " + kExe + " 2>&1 >/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string err;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        err.append(buf, n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(err.rfind("Quorvel: ", 0), 0u) << err;
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+}
+
 }  // namespace
