@@ -442,18 +442,21 @@ TEST_F(SdlOnX, MinimizingAndRestoringAreReportedOncePerChange) {
     EXPECT_EQ(changes, (std::vector<EventType>{EventType::Minimized, EventType::Restored}));
 }
 
-TEST_F(SdlOnX, TerminationIsACloseRequestForTheFocusedWindow) {
-    std::string first_xid, second_xid;
-    const display::SurfaceId first = open({600, 600, 60, 40}, kGrey, &first_xid);
-    open({700, 600, 60, 40}, kGrey, &second_xid);  // newer, but not focused
-    focus(first_xid);
-    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
-        return e.type == EventType::FocusGained && e.surface == first;
-    }));
+TEST_F(SdlOnX, TerminationAsksEveryShownWindowNewestFirst) {
+    std::string older_xid;
+    const display::SurfaceId older = open({600, 600, 60, 40}, kGrey, &older_xid);
+    const display::SurfaceId newer = open({700, 600, 60, 40}, kGrey);
+    ASSERT_NE(backend->create_surface({{800, 600, 60, 40}, xt::unique_title("hidden")}), 0u);
+    focus(older_xid);  // the focus does not matter
     std::raise(SIGTERM);  // SDL turns it into its quit event
-    std::vector<Event> seen;
-    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::CloseRequest; }, &seen));
-    EXPECT_EQ(seen.back().surface, first);
+    std::vector<display::SurfaceId> asked;
+    xt::pump_until(*backend, [&](const Event& e) {
+        if (e.type == EventType::CloseRequest) asked.push_back(e.surface);
+        return asked.size() == 2;
+    });
+    for (const Event& e : xt::drain(*backend))
+        if (e.type == EventType::CloseRequest) asked.push_back(e.surface);
+    EXPECT_EQ(asked, (std::vector<display::SurfaceId>{newer, older}));  // not the hidden one
 }
 
 TEST_F(SdlOnX, TerminationBeforeAnyWindowAsksTheFirstOneShown) {

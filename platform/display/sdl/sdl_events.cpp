@@ -31,13 +31,18 @@ SurfaceId SdlBackend::active_surface() const {
 
 void SdlBackend::translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:  // a signal asks the program to end
-        // With no window to ask, the next one shown is asked: the request is not lost.
-        if (const SurfaceId s = active_surface())
-            push(EventType::CloseRequest, s);
-        else
-            quit_pending_ = true;
+    case SDL_QUIT: {  // a signal asks the program to end
+        // Every shown window is asked, the newest (a modal dialog on top of its disabled owner)
+        // first. With none to ask, the next one shown is: the request is not lost.
+        bool asked = false;
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+            if (!it->second->visible) continue;
+            push(EventType::CloseRequest, it->first);
+            asked = true;
+        }
+        if (!asked) quit_pending_ = true;
         return;
+    }
     case SDL_WINDOWEVENT:
         translate_window_event(e.window);
         return;
