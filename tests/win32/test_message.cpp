@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "test_message_trace.h"
+#include "../../platform/win32/src/message/foreign.h"
 
 using trace::Any;
 using trace::log;
@@ -642,6 +643,34 @@ TEST_F(Messages, DoubleClicksOnlyForClassesThatAskForThem)
         EXPECT_EQ(got, c.messages) << c.cls;
         DestroyWindow(w);
     }
+}
+
+TEST_F(Messages, OnlyAMessageFromAnotherProcessCountsAsSentFromElsewhere)
+{
+    HWND w = top();
+    std::vector<std::pair<UINT, BOOL>> seen;
+    paint_validates([&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg >= WM_USER && msg <= WM_USER + 2) {
+            seen.emplace_back(msg, InSendMessage());
+            if (msg == WM_USER)
+                SendMessageA(hwnd, WM_USER + 1, 0, 0);
+            if (msg == WM_USER)
+                seen.emplace_back(WM_USER, InSendMessage());  // again after the nested send
+        }
+        return std::nullopt;
+    });
+    SendMessageA(w, WM_USER + 2, 0, 0);
+    EXPECT_EQ(win32::deliver_from_other_process(w, WM_USER, 0, 0), 0);
+    PostMessageA(w, WM_USER + 2, 0, 0);
+    trace::drain();
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, BOOL>>{
+                        {WM_USER + 2, FALSE},
+                        {WM_USER, TRUE},
+                        {WM_USER + 1, FALSE},
+                        {WM_USER, TRUE},
+                        {WM_USER + 2, FALSE},
+                    }));
+    EXPECT_FALSE(InSendMessage());
 }
 
 }  // namespace

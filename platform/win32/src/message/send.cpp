@@ -1,6 +1,45 @@
+#include "message/foreign.h"
 #include "message/queue.h"
 #include "message/timers.h"
 #include "window/window_manager.h"
+
+namespace win32 {
+namespace {
+
+bool& foreign_now()
+{
+    static bool foreign = false;
+    return foreign;
+}
+
+}  // namespace
+
+SenderScope::SenderScope(bool foreign) : saved_(foreign_now())
+{
+    foreign_now() = foreign;
+}
+
+SenderScope::~SenderScope()
+{
+    foreign_now() = saved_;
+}
+
+bool SenderScope::current_is_foreign()
+{
+    return foreign_now();
+}
+
+LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Wnd* w = checked_wnd(hwnd);
+    if (!w)
+        return 0;
+    LRESULT result = send(w, msg, wParam, lParam, true);
+    collect_graveyard();
+    return result;
+}
+
+}  // namespace win32
 
 using namespace win32;
 
@@ -26,8 +65,8 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL InSendMessage()
 {
-    // Every message here comes from this thread; none was sent from another one.
-    return FALSE;
+    // Sends of this thread are plain calls; only a message from another process counts.
+    return SenderScope::current_is_foreign() ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg)

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "message/foreign.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 
@@ -141,5 +142,6 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return call_proc(proc, hwnd, msg, wParam, lParam);
+    // The same message handed down a chain of procedures keeps its sender.
+    return call_proc(proc, hwnd, msg, wParam, lParam, SenderScope::current_is_foreign());
 }

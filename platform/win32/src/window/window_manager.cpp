@@ -1,6 +1,7 @@
-#include "window/window_manager.h"
-
 #include <algorithm>
+
+#include "message/foreign.h"
+#include "window/window_manager.h"
 
 namespace win32 {
 
@@ -69,10 +70,11 @@ std::vector<Wnd*>& siblings_of(Wnd* w)
     return w->parent ? w->parent->children : wm().top_levels;
 }
 
-LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)
 {
     if (!proc)
         return 0;
+    SenderScope sender(foreign);
     struct DepthGuard {
         int& depth;
         explicit DepthGuard(int& d) : depth(d) { ++depth; }
@@ -81,11 +83,11 @@ LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return proc(hwnd, msg, wParam, lParam);
 }
 
-LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)
 {
     if (!is_alive(w))
         return 0;
-    return call_proc(w->proc, w->handle, msg, wParam, lParam);
+    return call_proc(w->proc, w->handle, msg, wParam, lParam, foreign);
 }
 
 void collect_graveyard()

@@ -34,9 +34,10 @@ bool is_visible(const Wnd* w);
 bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
 std::vector<Wnd*>& siblings_of(Wnd* w);
 
-// Calls the window's current procedure. Returns 0 for a window that is not alive.
-LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls the window's current procedure. Returns 0 for a window that is not alive. `foreign`
+// marks a message from another process (InSendMessage is TRUE while it is handled).
+LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
+LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
 
 // Frees destroyed windows once no window procedure is running.
 void collect_graveyard();
