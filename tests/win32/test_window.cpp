@@ -68,6 +68,7 @@ TEST_F(Window, ApplicationClassesBelongToTheirInstanceGlobalClassesToAll)
 {
     auto mine = reinterpret_cast<HINSTANCE>(0x1000);
     auto other = reinterpret_cast<HINSTANCE>(0x2000);
+    UnregisterClassA("Shared", mine);  // global classes outlive reset_for_tests
     WNDCLASSA local = plain_class("Local", 0, mine);
     WNDCLASSA global = plain_class("Shared", CS_GLOBALCLASS, mine);
     ASSERT_NE(RegisterClassA(&local), 0);
@@ -90,6 +91,7 @@ TEST_F(Window, ApplicationClassesBelongToTheirInstanceGlobalClassesToAll)
         }
         DestroyWindow(w);
     }
+    EXPECT_TRUE(UnregisterClassA("Shared", mine));
 }
 
 TEST_F(Window, CreationAndDestructionMessagesComeInTreeOrder)
