@@ -2,6 +2,7 @@
 // as a person would drive it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -167,6 +168,25 @@ TEST_F(QuorvelOnX, EnterWithValidFieldsEndsIt)
     ASSERT_TRUE(running()) << "Tab ended the program";
     x_->run("xdotool key Return 2>/dev/null");
     EXPECT_TRUE(ended()) << "Enter on the check box did not end the program";
+}
+
+TEST_F(QuorvelOnX, LettersInWParamAreRejectedThenTheDialogGoesOn)
+{
+    launch();
+    // Tab to the wParam field (its text is selected on the way in), type over it, press Enter.
+    x_->run("xdotool windowfocus --sync " + window_ + " key Tab Tab Tab 2>/dev/null");
+    x_->run("xdotool type abc; xdotool key Return");
+    std::string boxes;
+    x_->run("timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --name Quorvel | wc -l) -ge 2 ]; do sleep 0.1; done'"
+            " && xdotool search --onlyvisible --name Quorvel",
+            &boxes);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 2) << "no message box opened: " << boxes;
+    ASSERT_TRUE(running()) << "the rejected field ended the program";
+    x_->run("xdotool key Return 2>/dev/null");  // closes the message box
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(running()) << "closing the message box ended the program";
+    x_->run("xdotool key Escape 2>/dev/null");  // the dialog has the keyboard again
+    EXPECT_TRUE(ended()) << "Esc after the message box did not end the program";
 }
 
 TEST_F(QuorvelOnX, ArgumentsChangeNothingAndNothingIsWrittenToTheHome)

@@ -95,7 +95,7 @@ XvfbSession::~XvfbSession()
 
 int XvfbSession::run(const std::string& command, std::string* output) const
 {
-    const std::string full = "DISPLAY=" + display_ + " " + command;
+    const std::string full = "export DISPLAY=" + display_ + "; " + command;
     FILE* p = popen(full.c_str(), "r");
     if (!p)
         return -1;

@@ -191,7 +191,12 @@ void SdlBackend::restore(SurfaceId id) {
 }
 
 void SdlBackend::raise(SurfaceId id) {
-    if (Window* w = find(id)) SDL_RaiseWindow(w->window);
+    Window* w = find(id);
+    if (!w) return;
+    SDL_RaiseWindow(w->window);
+    // Without a window manager nobody hands the keyboard back to an owner whose message box
+    // has closed; with one, this only repeats what the activation asked for.
+    if (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(w->window);
 }
 
 void SdlBackend::set_icon(SurfaceId id, int width, int height,
