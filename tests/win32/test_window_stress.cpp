@@ -26,6 +26,8 @@ protected:
         if (focus) {
             ASSERT_TRUE(IsWindow(focus));
             EXPECT_EQ(GetAncestor(focus, GA_ROOT), GetActiveWindow());
+            for (HWND w = focus; w && w != GetDesktopWindow(); w = GetAncestor(w, GA_PARENT))
+                EXPECT_TRUE(IsWindowEnabled(w)) << "the focus sits in a disabled window";
         }
         if (HWND capture = GetCapture()) {
             ASSERT_TRUE(IsWindow(capture));
