@@ -1,0 +1,125 @@
+// The classic look of a whole dialog: every control kind in its usual states, painted headless
+// at 96 and at 192 DPI. With QUORVEL_SAMPLE_DIR set, the pictures are written there as PNGs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dialog_fixture.h"
+
+namespace {
+
+enum : int { idPush = 100, idDefault, idChecked, idUnchecked, idDisabledBox, idEdit, idDisabledEdit, idGroup, idText };
+
+std::vector<BYTE> sample_template()
+{
+    auto t = qtest::dialog_template(230, 120);
+    using qtest::kButton, qtest::kEdit, qtest::kStatic, qtest::kChild;
+    t.item(kButton, "", "Push button", idPush, kChild | WS_TABSTOP | BS_PUSHBUTTON, 7, 7, 70, 15);
+    t.item(kButton, "", "Default", idDefault, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 84, 7, 60, 15);
+    t.item(kButton, "", "Checked box", idChecked, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 30, 90, 10);
+    t.item(kButton, "", "Unchecked box", idUnchecked, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 43, 90, 10);
+    t.item(kButton, "", "Disabled box", idDisabledBox, kChild | WS_DISABLED | BS_AUTOCHECKBOX, 7, 56, 90, 10);
+    t.item(kEdit, "", "Selected text", idEdit, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 110, 30, 110, 12);
+    t.item(kEdit, "", "Disabled", idDisabledEdit, kChild | WS_DISABLED | WS_BORDER | ES_AUTOHSCROLL, 110, 46, 110,
+           12);
+    t.item(kButton, "", "Group box", idGroup, kChild | BS_GROUPBOX, 7, 70, 216, 43);
+    t.item(kStatic, "", "Static text wraps at the edge of its rectangle, word by word, as a label does.", idText,
+           kChild | SS_LEFT, 14, 82, 200, 24);
+    return t.bytes();
+}
+
+struct Look {
+    HWND dlg = nullptr;
+    RECT client{};
+};
+
+Look open_sample(qtest::Driver& d, const std::vector<BYTE>& bytes)
+{
+    Look look;
+    look.dlg = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()),
+                                          nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    EXPECT_NE(look.dlg, nullptr);
+    CheckDlgButton(look.dlg, idChecked, BST_CHECKED);
+    SetFocus(GetDlgItem(look.dlg, idEdit));
+    SendDlgItemMessageA(look.dlg, idEdit, EM_SETSEL, 0, 8);
+    d.run_until_idle();
+    GetClientRect(look.dlg, &look.client);
+    return look;
+}
+
+void save(qtest::Driver& d, HWND dlg, const char* name)
+{
+    if (const char* dir = std::getenv("QUORVEL_SAMPLE_DIR")) {
+        EXPECT_TRUE(d.screenshot(dlg, std::string(dir) + "/" + name));
+    }
+}
+
+// Counts the pixels darker than the face colour in the left part of a control, `width` wide.
+int dark_pixels(qtest::Driver& d, HWND control, int width)
+{
+    RECT rc{};
+    GetClientRect(control, &rc);
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        for (int x = rc.left; x < rc.left + width && x < rc.right; ++x) {
+            const COLORREF c = d.pixel(control, x, y);
+            if (c != CLR_INVALID && GetRValue(c) < 100)
+                ++n;
+        }
+    }
+    return n;
+}
+
+TEST(ClassicLook, SampleDialogShowsEachStateDistinctly)
+{
+    qtest::Driver d;
+    const auto bytes = sample_template();
+    Look look = open_sample(d, bytes);
+    ASSERT_NE(look.dlg, nullptr);
+    save(d, look.dlg, "sample-dialog.png");
+
+    // The dialog face is the button face; the edit field is white where it holds no text.
+    EXPECT_EQ(d.pixel(look.dlg, 1, look.client.bottom - 2), GetSysColor(COLOR_BTNFACE));
+    HWND edit = GetDlgItem(look.dlg, idEdit);
+    RECT er{};
+    GetClientRect(edit, &er);
+    EXPECT_EQ(d.pixel(edit, er.right - 4, er.bottom / 2), GetSysColor(COLOR_WINDOW));
+    // The selected part of the edit is drawn in the highlight colour.
+    bool highlighted = false;
+    for (int x = 0; x < er.right / 2 && !highlighted; ++x)
+        highlighted = d.pixel(edit, x, er.bottom / 2) == GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_TRUE(highlighted);
+    // A ticked box has more dark pixels than the same box unticked; the disabled box and its
+    // text are grey, so it has fewer than an enabled one.
+    const int box = 16;
+    EXPECT_GT(dark_pixels(d, GetDlgItem(look.dlg, idChecked), box),
+              dark_pixels(d, GetDlgItem(look.dlg, idUnchecked), box) + 10);
+    EXPECT_LT(dark_pixels(d, GetDlgItem(look.dlg, idDisabledBox), 1000),
+              dark_pixels(d, GetDlgItem(look.dlg, idUnchecked), 1000) / 2);
+    DestroyWindow(look.dlg);
+}
+
+TEST(ClassicLook, TheWholeDialogScalesWithTheDpi)
+{
+    const auto bytes = sample_template();
+    RECT at96{}, at192{};
+    {
+        qtest::Driver d;
+        at96 = open_sample(d, bytes).client;
+    }
+    {
+        qtest::Driver d;
+        d.display().set_dpi(192);
+        Look look = open_sample(d, bytes);
+        at192 = look.client;
+        save(d, look.dlg, "sample-dialog-192dpi.png");
+        DestroyWindow(look.dlg);
+    }
+    // Dialog units follow the font's metrics at each size, which round on their own: the
+    // whole stays within a few per cent of twice the size.
+    EXPECT_NEAR(at192.right, 2 * at96.right, 2 * at96.right / 10);
+    EXPECT_NEAR(at192.bottom, 2 * at96.bottom, 2 * at96.bottom / 10);
+}
+
+}  // namespace
