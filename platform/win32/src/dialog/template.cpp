@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dialog/utf16.h"
+#include "text/utf.h"
 
 namespace win32::dlg {
 

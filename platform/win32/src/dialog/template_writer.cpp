@@ -1,6 +1,6 @@
 #include "dialog/template_writer.h"
 
-#include "dialog/utf16.h"
+#include "text/utf.h"
 
 namespace win32::dlg {
 

@@ -5,7 +5,7 @@
 
 #include "resource/module.h"
 #include "resource/strings.h"
-#include "resource/utf16.h"
+#include "text/utf.h"
 #include "win32/windows.h"
 
 using win32::res::Entry;

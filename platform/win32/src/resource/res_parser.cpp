@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "resource/utf16.h"
+#include "text/utf.h"
 
 namespace win32::res {
 
