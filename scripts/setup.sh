@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config llvm clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev
   fonts-dejavu-core fonts-liberation
   xvfb xdotool x11-utils imagemagick
 )
