@@ -61,6 +61,44 @@ bool send_delete_window(const std::string& window_id) {
     return sent;
 }
 
+std::string read_selection(const std::string& selection) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return "";
+    const Atom which = XInternAtom(dpy, selection.c_str(), False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const Atom into = XInternAtom(dpy, "QUORVEL_XT_SELECTION", False);
+    const ::Window requestor = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    std::string text;
+    if (XGetSelectionOwner(dpy, which) != None) {
+        XConvertSelection(dpy, which, utf8, into, requestor, CurrentTime);
+        XFlush(dpy);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        XEvent ev{};
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            if (!XCheckTypedWindowEvent(dpy, requestor, SelectionNotify, &ev)) {
+                usleep(10000);
+                continue;
+            }
+            answered = true;
+            if (ev.xselection.property == None) break;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(dpy, requestor, into, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &count, &left, &data) == Success &&
+                data) {
+                if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+        }
+    }
+    XDestroyWindow(dpy, requestor);
+    XCloseDisplay(dpy);
+    return text;
+}
+
 std::string unique_title(const std::string& stem) {
     static int counter = 0;
     return stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);

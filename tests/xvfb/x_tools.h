@@ -25,6 +25,11 @@ display::Image grab(const display::Rect& area);
 // Asks the window to close as a window manager's close box does (WM_DELETE_WINDOW).
 bool send_delete_window(const std::string& window_id);
 
+// The UTF-8 text of an X selection ("PRIMARY", "CLIPBOARD") as another program on the desktop
+// reads it; "" when nobody owns it or the owner has not answered within a few seconds. It
+// blocks, so a test whose own process owns the selection calls it from a second thread.
+std::string read_selection(const std::string& selection);
+
 // Note for callers of xdotool: "mousemove --sync" waits for the pointer to move and so never
 // returns when it is already there. The X server applies fake input in order anyway, so a click
 // after a plain mousemove lands at the new place.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <cstdlib>
 #include <thread>
 
@@ -497,6 +498,23 @@ TEST_F(SdlOnX, ManyWakeUpsLeaveInputAloneAndOneMoreStillWakes) {
 TEST_F(SdlOnX, ClipboardRoundTripsUtf8) {
     backend->set_clipboard_text("Grüße, 世界");
     EXPECT_EQ(backend->clipboard_text(), "Grüße, 世界");
+}
+
+TEST_F(SdlOnX, PrimarySelectionIsTheDesktopsAndApartFromTheClipboard) {
+    backend->set_clipboard_text("on the clipboard");
+    backend->set_primary_selection_text("Grüße, primär");
+    EXPECT_EQ(backend->primary_selection_text(), "Grüße, primär");
+    EXPECT_EQ(backend->clipboard_text(), "on the clipboard");
+    // Another program asks for it; this process answers while it pumps its events.
+    auto other = std::async(std::launch::async, [] { return xt::read_selection("PRIMARY"); });
+    // It gives up by itself after a few seconds, so this loop ends.
+    while (other.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        backend->wait(20);
+        Event e;
+        while (backend->poll_event(e)) {
+        }
+    }
+    EXPECT_EQ(other.get(), "Grüße, primär");
 }
 
 TEST_F(SdlOnX, ScreenshotIsTheSurfaceBuffer) {

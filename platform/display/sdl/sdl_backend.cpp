@@ -293,6 +293,17 @@ std::string SdlBackend::clipboard_text() {
 
 void SdlBackend::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
+std::string SdlBackend::primary_selection_text() {
+    char* text = SDL_GetPrimarySelectionText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+void SdlBackend::set_primary_selection_text(const std::string& text) {
+    SDL_SetPrimarySelectionText(text.c_str());
+}
+
 bool SdlBackend::screenshot(SurfaceId id, const std::string& png_path) {
     if (!find(id)) {
         errno = EINVAL;

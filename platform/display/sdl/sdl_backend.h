@@ -60,10 +60,9 @@ public:
 
     std::string clipboard_text() override;
     void set_clipboard_text(const std::string& text) override;
-    // SDL 2.26 has no primary-selection API, so the selection lives in this process only:
-    // selecting and middle-click pasting work within the program, not with other programs.
-    std::string primary_selection_text() override { return primary_; }
-    void set_primary_selection_text(const std::string& text) override { primary_ = text; }
+    // The desktop's primary selection (X11, and Wayland where the compositor offers it).
+    std::string primary_selection_text() override;
+    void set_primary_selection_text(const std::string& text) override;
 
     bool screenshot(SurfaceId id, const std::string& png_path) override;
 
@@ -88,7 +87,6 @@ private:
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     std::deque<Event> pending_;
-    std::string primary_;
 };
 
 // The DPI that fonts and metrics should use: QUORVEL_DPI when set, else the desktop's Xft.dpi,
