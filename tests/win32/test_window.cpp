@@ -286,6 +286,45 @@ TEST_F(Window, DestroyingAnOwnerDestroysItsOwnedWindowsFirst)
     });
 }
 
+TEST_F(Window, OwnersChangeThroughWindowDataButNeverFormALoop)
+{
+    enum Who { A, B, C, C_CHILD, NONE };
+    struct Case {
+        Who window;
+        Who new_owner;
+        bool ok;
+        Who owner_after;
+    } cases[] = {
+        {A, B, false, NONE},       // b is a's own
+        {A, C, false, NONE},       // so is c, through b
+        {A, C_CHILD, false, NONE}, // a child stands for its top-level window
+        {A, A, true, NONE},        // owning itself means owned by nobody
+        {C, A, true, A},
+        {B, NONE, true, NONE},
+    };
+    for (const Case& c : cases) {
+        HWND w[4];
+        w[A] = top("a");
+        w[B] = top("b", WS_POPUP, w[A]);
+        w[C] = top("c", WS_POPUP, w[B]);
+        w[C_CHILD] = child(w[C], 1);
+        auto of = [&](Who who) { return who == NONE ? nullptr : w[who]; };
+        const HWND before = GetWindow(w[c.window], GW_OWNER);
+        SetLastError(0);
+        const LONG_PTR previous =
+            SetWindowLongPtrA(w[c.window], GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(of(c.new_owner)));
+        ASSERT_EQ(GetWindow(w[c.window], GW_OWNER), of(c.owner_after)) << c.window << " to " << c.new_owner;
+        EXPECT_EQ(GetLastError() == ERROR_INVALID_PARAMETER, !c.ok) << c.window << " to " << c.new_owner;
+        if (c.ok) {
+            EXPECT_EQ(reinterpret_cast<HWND>(previous), before);
+        }
+        EXPECT_EQ(GetAncestor(w[C], GA_ROOTOWNER), c.window == B && c.ok ? w[B] : w[A]);
+        DestroyWindow(w[A]);
+        DestroyWindow(w[B]);
+        DestroyWindow(w[C]);
+    }
+}
+
 TEST_F(Window, TopLevelWindowsOwnASurfaceThatFollowsThem)
 {
     HWND w = top("Title", WS_OVERLAPPED | WS_SYSMENU);

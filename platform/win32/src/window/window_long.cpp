@@ -60,9 +60,17 @@ bool set_field(Wnd* w, int index, LONG_PTR value, LONG_PTR& previous)
             return false;
         }
         Wnd* owner = wnd_from_handle(reinterpret_cast<HWND>(value));
-        w->owner = owner ? top_level_of(owner) : nullptr;
-        if (w->owner == w)
-            w->owner = nullptr;
+        owner = owner ? top_level_of(owner) : nullptr;
+        if (owner == w)
+            owner = nullptr;
+        // An owner that w itself owns would close a loop that every walk up the owners follows.
+        for (const Wnd* o = owner; o; o = o->owner) {
+            if (o == w) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+        }
+        w->owner = owner;
         break;
     }
     case GWLP_ID: w->id = value; break;
