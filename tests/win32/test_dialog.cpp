@@ -533,6 +533,35 @@ TEST(Dialog, ArrowKeysMoveWithinAGroup)
     EXPECT_EQ(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, 13), FALSE), GetDlgItem(dlg, 13));
 }
 
+TEST(Dialog, ArrowKeysInANestedDialogMoveWithinItsOwnGroup)
+{
+    Driver d;
+    DialogLog log;
+    LogScope scope(log);
+    // The outer dialog's first group holds only labels; the keys go to a control of the inner one.
+    auto outer = dialog_template(200, 100);
+    outer.item(kStatic, {}, "Label", 10, kChild | WS_GROUP, 5, 5, 40, 8);
+    outer.item(kStatic, {}, "More", 11, kChild, 50, 5, 40, 8);
+    HWND dlg = modeless(outer.bytes());
+    ASSERT_TRUE(dlg);
+    win32::dlg::TemplateWriter inner(WS_CHILD | WS_VISIBLE | WS_GROUP | DS_CONTROL | DS_SETFONT, 0, 5, 20, 150, 40,
+                                     "");
+    inner.font(8, "MS Shell Dlg");
+    inner.item(kButton, {}, "A", 20, kChild | WS_TABSTOP | WS_GROUP, 5, 5, 40, 14);
+    inner.item(kButton, {}, "B", 21, kChild | WS_TABSTOP, 50, 5, 40, 14);
+    HWND nested = CreateDialogIndirectParamA(nullptr, inner.get(), dlg, nullptr, 0);
+    ASSERT_TRUE(nested);
+    d.run_until_idle();
+    SetFocus(GetDlgItem(nested, 20));
+    std::vector<int> seen{focused_id()};
+    for (int vk : {VK_RIGHT, VK_RIGHT, VK_LEFT}) {
+        d.key(vk);
+        d.run_until_idle();
+        seen.push_back(focused_id());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{20, 21, 20, 21}));
+}
+
 TEST(Dialog, PredefinedClassesNeedNoRegistration)
 {
     Driver d;

@@ -44,14 +44,19 @@ void arrow(HWND dialog, HWND focus, bool previous)
 {
     if (!focus || focus == dialog)
         return;
+    // A control of a dialog nested in this one moves within its own group, among its siblings.
+    HWND container = GetParent(focus);
+    if (!container)
+        return;
+    // Labels and group boxes belong to groups but never take the focus. A group holds at most
+    // every sibling, so the walk ends even when it cannot come back to the focus.
     HWND next = focus;
-    // Labels and group boxes belong to groups but never take the focus.
-    for (;;) {
-        next = GetNextDlgGroupItem(dialog, next, previous);
+    for (std::size_t steps = child_handles(container).size(); steps > 0; --steps) {
+        next = GetNextDlgGroupItem(container, next, previous);
         if (!next || next == focus || !is_static(next))
             break;
     }
-    if (!next || next == focus)
+    if (!next || next == focus || is_static(next))
         return;
     LRESULT code = dlg_code(next, nullptr);
     focus_control(dialog, next);
