@@ -183,3 +183,38 @@ TEST(Button, TheDefaultOutlineGoesToTheFocusedPushButton)
     EXPECT_TRUE(outlined(def));
     EXPECT_FALSE(outlined(other));
 }
+
+TEST(Button, AnAutomaticRadioButtonClearsEveryOtherOfItsGroupOnly)
+{
+    // 1 visible, 2 hidden, 3 disabled: one group; 4 opens the next group.
+    struct Case {
+        const char* what;
+        int clicked;
+        std::vector<int> checked_after;  // of 1, 2, 3, 4
+    };
+    const Case cases[] = {
+        {"a visible one clears the hidden and the disabled", 1, {1, 0, 0, 1}},
+        {"a hidden one clicked by message clears the others", 2, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        DialogLog log;
+        LogScope scope(log);
+        auto w = dialog_template();
+        w.item(kButton, {}, "One", 1, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 5, 5, 60, 10);
+        w.item(kButton, {}, "Two", 2, WS_CHILD | BS_AUTORADIOBUTTON, 5, 20, 60, 10);
+        w.item(kButton, {}, "Three", 3, kChild | WS_DISABLED | BS_AUTORADIOBUTTON, 5, 35, 60, 10);
+        w.item(kButton, {}, "Four", 4, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 5, 50, 60, 10);
+        HWND dlg = CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0);
+        ASSERT_TRUE(dlg);
+        for (int id : {1, 2, 3, 4})
+            CheckDlgButton(dlg, id, BST_CHECKED);
+        SendDlgItemMessageA(dlg, c.clicked, BM_CLICK, 0, 0);
+        std::vector<int> checked;
+        for (int id : {1, 2, 3, 4})
+            checked.push_back(static_cast<int>(IsDlgButtonChecked(dlg, id)));
+        EXPECT_EQ(checked, c.checked_after);
+        EXPECT_EQ(std::count(log.commands.begin(), log.commands.end(), std::pair{c.clicked, int{BN_CLICKED}}), 1);
+    }
+}

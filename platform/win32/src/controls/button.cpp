@@ -1,4 +1,7 @@
 // The predefined "Button" class: push buttons, check boxes, radio buttons and group boxes.
+#include <algorithm>
+#include <vector>
+
 #include "controls/control_util.h"
 #include "gdi/style_painter.h"
 
@@ -62,18 +65,31 @@ void set_check(HWND hwnd, ButtonState* st, UINT check)
     redraw(hwnd);
 }
 
-// An automatic radio button clears the others of its group when it is chosen.
+// An automatic radio button clears every other of its group when it is chosen, hidden and
+// disabled ones too. The group runs from the sibling with WS_GROUP at or before it to the next.
 void clear_group_radios(HWND hwnd)
 {
     Wnd* w = wnd_from_handle(hwnd);
     if (!w || !w->parent)
         return;
-    HWND parent = w->parent->handle;
-    for (HWND other = GetNextDlgGroupItem(parent, hwnd, FALSE); other && other != hwnd;
-         other = GetNextDlgGroupItem(parent, other, FALSE)) {
-        if ((style_of(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-            SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    const auto& siblings = w->parent->children;
+    auto at = std::find(siblings.begin(), siblings.end(), w);
+    if (at == siblings.end())
+        return;
+    auto first = at;
+    while (first != siblings.begin() && !((*first)->style & WS_GROUP))
+        --first;
+    std::vector<HWND> others;
+    for (auto it = first; it != siblings.end(); ++it) {
+        if (it != first && ((*it)->style & WS_GROUP))
+            break;
+        if (*it != w && !(*it)->destroying && ((*it)->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+            (*it)->cls == w->cls)
+            others.push_back((*it)->handle);
     }
+    // Handles, not pointers: a handler may change the children while they are cleared.
+    for (HWND other : others)
+        SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 // What a click does: automatic buttons change themselves first, then the parent hears of it.
