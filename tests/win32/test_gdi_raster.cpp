@@ -518,6 +518,38 @@ TEST(GdiHandles, FarOffCoordinatesAreHarmless)
     EXPECT_TRUE(DrawEdge(bm.dc, &everything, EDGE_RAISED, BF_RECT | BF_MIDDLE));
 }
 
+TEST(GdiHandles, ExtremeFontSizesAndAdvancesAreHarmless)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    for (int h : {kMin, -1000000, 1000000, kMax}) {
+        Bitmap bm(40, 20);
+        HFONT f = CreateFontA(h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");
+        HGDIOBJ old = SelectObject(bm.dc, f);
+        TEXTMETRICA tm{};
+        ASSERT_TRUE(GetTextMetricsA(bm.dc, &tm)) << h;
+        // Realised no larger than a glyph bitmap that fits in memory.
+        EXPECT_GT(tm.tmHeight, 0) << h;
+        EXPECT_LE(tm.tmHeight, 4096) << h;
+        // The middle of a giant H's crossbar, a little above half its cap height, over the bitmap.
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32A(bm.dc, "H", 1, &size));
+        const int em = tm.tmHeight - tm.tmInternalLeading;
+        SetBkMode(bm.dc, TRANSPARENT);
+        EXPECT_TRUE(TextOutA(bm.dc, 20 - size.cx / 2, 10 - tm.tmAscent + em * 36 / 100, "H", 1)) << h;
+        EXPECT_GT(bm.dark_in(RECT{0, 0, 40, 20}), 0) << h;
+        SelectObject(bm.dc, old);
+        DeleteObject(f);
+    }
+
+    // Advances that add up past the int range: the first characters are still drawn in place.
+    Bitmap bm(40, 20);
+    const std::string text(4096, 'H');
+    const std::vector<INT> dx(text.size(), kMax);
+    SetBkMode(bm.dc, TRANSPARENT);
+    EXPECT_TRUE(ExtTextOutA(bm.dc, 0, 0, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data()));
+    EXPECT_GT(bm.dark_in(RECT{0, 0, 12, 20}), 0);
+}
+
 TEST(GdiColours, ClassicSchemeAndSharedBrushes)
 {
     struct Case {

@@ -308,19 +308,33 @@ private:
     Glyph box_;
 };
 
+// Larger sizes would render each glyph into a bitmap of gigabytes; no screen shows more.
+constexpr long long kMaxEm = 2048;
+
+int bounded_em(long long pixels)
+{
+    return static_cast<int>(std::clamp<long long>(pixels, 1, kMaxEm));
+}
+
+// The em size when the height asks for the character height (or for the default size).
+int character_em(const LOGFONTA& lf, int dpi)
+{
+    if (lf.lfHeight == 0)
+        return bounded_em((8LL * dpi + 36) / 72);
+    return bounded_em(-static_cast<long long>(lf.lfHeight));
+}
+
 int pixel_em(const LOGFONTA& lf, int dpi, FT_Face face)
 {
-    if (lf.lfHeight < 0)
-        return std::max(1, static_cast<int>(-lf.lfHeight));
-    if (lf.lfHeight == 0)
-        return std::max(1, (8 * dpi + 36) / 72);
+    if (lf.lfHeight <= 0)
+        return character_em(lf, dpi);
     long cell = face->ascender - face->descender;
-    auto* os2 = face ? static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)) : nullptr;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
         cell = os2->usWinAscent + os2->usWinDescent;
     if (cell <= 0)
-        return lf.lfHeight;
-    return std::max(1, static_cast<int>(std::lround(static_cast<double>(lf.lfHeight) * face->units_per_EM / cell)));
+        return bounded_em(lf.lfHeight);
+    return bounded_em(std::llround(static_cast<double>(lf.lfHeight) * face->units_per_EM / cell));
 }
 
 }  // namespace
@@ -345,8 +359,8 @@ SizedFace* realize_font(const LOGFONTA& lf, int dpi)
     if (library() && !file.path.empty() && FT_New_Face(library(), file.path.c_str(), file.index, &face) == 0) {
         result = std::make_unique<FtFace>(face, file, pixel_em(lf, dpi, face), lf);
     } else {
-        int ppem = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight : (8 * dpi + 36) / 72);
-        result = std::make_unique<BoxFace>(std::max(1, ppem), lf);
+        int ppem = lf.lfHeight > 0 ? bounded_em(lf.lfHeight) : character_em(lf, dpi);
+        result = std::make_unique<BoxFace>(ppem, lf);
     }
     SizedFace* raw = result.get();
     (*cache)[key] = std::move(result);

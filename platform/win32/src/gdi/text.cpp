@@ -50,7 +50,9 @@ int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std:
             int sy = baseline - face.ascent / 3;
             canvas.fill(RECT{x, sy, x + adv, sy + thickness}, pixel);
         }
-        x += adv;
+        // Caller-given advances can add up past the int range; far off the surface, the pen
+        // stays far off.
+        x = static_cast<int>(std::clamp(static_cast<long long>(x) + adv, -(1LL << 29), 1LL << 29));
     }
     return x;
 }
