@@ -76,6 +76,12 @@ TEST(Resources, DataIsTheCompiledBytesExactly)
     SetLastError(0);
     EXPECT_EQ(LoadResource(nullptr, reinterpret_cast<HRSRC>(const_cast<std::string*>(&expected))), nullptr);
     EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
+    // A handle that points into the middle of a real one is no handle.
+    for (std::size_t shift : {1, 4, 8}) {
+        auto inside = reinterpret_cast<HRSRC>(reinterpret_cast<char*>(res) + shift);
+        EXPECT_EQ(LoadResource(nullptr, inside), nullptr) << shift;
+        EXPECT_EQ(SizeofResource(nullptr, inside), 0u) << shift;
+    }
 }
 
 TEST(Resources, LoadStringAcrossBlocks)

@@ -308,7 +308,11 @@ const Entry* entry_from_handle(HRSRC resource)
             return false;
         const Entry* first = m.entries.data();
         const Entry* last = first + m.entries.size();
-        return std::less_equal<const Entry*>()(first, wanted) && std::less<const Entry*>()(wanted, last);
+        if (!std::less_equal<const Entry*>()(first, wanted) || !std::less<const Entry*>()(wanted, last))
+            return false;
+        // Only the start of an entry is a handle; a pointer into the middle of one is not.
+        const auto offset = reinterpret_cast<std::uintptr_t>(wanted) - reinterpret_cast<std::uintptr_t>(first);
+        return offset % sizeof(Entry) == 0;
     };
     if (owns(*executable_module()))
         return wanted;
