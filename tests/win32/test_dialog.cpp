@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "dialog_fixture.h"
 
@@ -150,8 +151,11 @@ TEST(Dialog, EnterAndEscapeActByWhereTheFocusIs)
         });
         INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
                                                  logging_dialog_proc, 0);
-        ASSERT_FALSE(log.commands.empty()) << "result " << result;
-        EXPECT_EQ(log.commands.front(), c.command);
+        // Exactly one click: Enter on a push button must not also send IDOK.
+        std::vector<std::pair<int, int>> clicks;
+        std::copy_if(log.commands.begin(), log.commands.end(), std::back_inserter(clicks),
+                     [](const std::pair<int, int>& p) { return p.second == BN_CLICKED; });
+        EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{c.command})) << "result " << result;
         EXPECT_EQ(result, c.ends ? c.command.first : 99);
     }
 }
