@@ -470,6 +470,38 @@ TEST_F(Messages, KeysAndTextGoToTheFocusAsMessages)
     });
 }
 
+TEST_F(Messages, TextThatIsNotUtf8MakesNoCharacters)
+{
+    make_tree();
+    SetFocus(a);
+    struct Case {
+        const char* what;
+        const char* utf8;
+        std::vector<WPARAM> chars;
+    } cases[] = {
+        {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
+        {"last code point", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"overlong slash", "\xC0\xAFz", {'z'}},
+        {"overlong three bytes", "\xE0\x80\xAFz", {'z'}},
+        {"surrogate", "\xED\xA0\x80z", {'z'}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80z", {'z'}},
+        {"lead past F4", "\xF5\x80\x80\x80z", {'z'}},
+        {"stray continuation", "\x80z", {'z'}},
+        {"cut short", "z\xE2\x82", {'z'}},
+    };
+    for (const Case& c : cases) {
+        clear();
+        inject(text(c.utf8));
+        trace::drain();
+        std::vector<WPARAM> chars;
+        for (const Msg& m : log().messages) {
+            if (m.message == WM_CHAR && m.hwnd == a)
+                chars.push_back(m.wParam);
+        }
+        EXPECT_EQ(chars, c.chars) << c.what;
+    }
+}
+
 TEST_F(Messages, TranslateMessageMakesOnlyControlCharacters)
 {
     make_tree();

@@ -96,6 +96,9 @@ void text_event(const display::Event& e, Wnd* top)
                 ok = false;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
+        // Overlong forms, surrogates and values past U+10FFFF are no characters either.
+        static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= kSmallest[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         i += ok ? len : 1;
         if (ok)
             post_input(target, WM_CHAR, cp, 1, keys);
