@@ -100,6 +100,67 @@ TEST(ClassicLook, SampleDialogShowsEachStateDistinctly)
     DestroyWindow(look.dlg);
 }
 
+// Pixels of the edit's column x, from top to top + height, that are exactly `colour`.
+int column_pixels(qtest::Driver& d, HWND edit, int x, int top, int height, COLORREF colour)
+{
+    int n = 0;
+    for (int y = top; y < top + height; ++y)
+        n += d.pixel(edit, x, y) == colour;
+    return n;
+}
+
+TEST(ClassicLook, TypedTextLeavesTheCaretBehindItOnlyWhileTheFieldHasTheFocus)
+{
+    for (int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        qtest::Driver d;
+        d.display().set_dpi(dpi);
+        const auto bytes = sample_template();
+        Look look = open_sample(d, bytes);
+        ASSERT_NE(look.dlg, nullptr);
+        HWND edit = GetDlgItem(look.dlg, idEdit);
+        SetWindowTextA(edit, "");
+        d.run_until_idle();
+        POINT empty{};
+        ASSERT_TRUE(GetCaretPos(&empty));
+
+        d.type("Hello");
+        d.run_until_idle();
+        char typed[16] = {};
+        GetWindowTextA(edit, typed, sizeof typed);
+        ASSERT_STREQ(typed, "Hello");
+        POINT caret{};
+        ASSERT_TRUE(GetCaretPos(&caret));
+        EXPECT_GT(caret.x, empty.x + 4 * dpi / 96 * 5) << "the caret moves past five letters";
+
+        // The caret is the white field inverted, as wide as the DPI makes a pixel, a text line
+        // high; hiding it gives the white back.
+        TEXTMETRICA tm{};
+        HDC dc = GetDC(edit);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(edit, dc);
+        const int width = dpi / 96;
+        const COLORREF white = GetSysColor(COLOR_WINDOW), inverted = white ^ 0x00FFFFFF;
+        for (int i = 0; i < width; ++i)
+            EXPECT_GE(column_pixels(d, edit, caret.x + i, caret.y, tm.tmHeight, inverted), tm.tmHeight - 2) << i;
+        EXPECT_EQ(column_pixels(d, edit, caret.x + width, caret.y, tm.tmHeight, inverted), 0);
+        HideCaret(edit);
+        EXPECT_EQ(column_pixels(d, edit, caret.x, caret.y, tm.tmHeight, inverted), 0);
+        ShowCaret(edit);
+        EXPECT_GE(column_pixels(d, edit, caret.x, caret.y, tm.tmHeight, inverted), tm.tmHeight - 2);
+
+        // Tab takes the focus away: the caret goes with it.
+        d.key(VK_TAB);
+        d.run_until_idle();
+        ASSERT_NE(GetFocus(), edit);
+        POINT none{};
+        EXPECT_FALSE(GetCaretPos(&none));
+        EXPECT_EQ(column_pixels(d, edit, caret.x, caret.y, tm.tmHeight, inverted), 0);
+        DestroyWindow(look.dlg);
+    }
+}
+
 TEST(ClassicLook, TheWholeDialogScalesWithTheDpi)
 {
     const auto bytes = sample_template();
