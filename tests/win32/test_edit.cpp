@@ -231,6 +231,14 @@ TEST(Edit, LongTextsAreKeptWhole)
         GetClientRect(e.edit(), &rc);
         EXPECT_GE(caret.x, rc.left);
         EXPECT_LT(caret.x, rc.right);
+        // Through the clipboard and back, nothing is lost either.
+        d.key('A', kCtrl);
+        d.key('X', kCtrl);
+        d.run_until_idle();
+        EXPECT_EQ(e.text(), "");
+        d.key('V', kCtrl);
+        d.run_until_idle();
+        EXPECT_EQ(e.text(), big + "tail");
     }
 }
 
