@@ -218,3 +218,39 @@ TEST(MessageBoxes, TaskModalWithoutOwnerHoldsEveryWindowOfTheThread)
     EXPECT_TRUE(IsWindowEnabled(a));
     EXPECT_TRUE(IsWindowEnabled(b));
 }
+
+TEST(MessageBoxes, SystemModalIsApplicationModalAndOnTop)
+{
+    struct Case {
+        const char* what;
+        UINT type;
+        bool topmost;
+    };
+    const Case cases[] = {
+        {"application modal", MB_OK | MB_APPLMODAL, false},
+        {"system modal", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, true},
+        {"topmost", MB_OK | MB_TOPMOST, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        DialogLog log;
+        LogScope scope(log);
+        auto bytes = dialog_template().bytes();
+        HWND owner = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                                logging_dialog_proc, 0);
+        ASSERT_TRUE(owner);
+        Seen seen;
+        LONG ex_style = 0;
+        d.then([&] {
+            seen = look_at_box(owner);
+            ex_style = GetWindowLongA(seen.box, GWL_EXSTYLE);
+            d.key(VK_RETURN);
+        });
+        EXPECT_EQ(MessageBoxA(owner, "Out of memory.", "Quorvel", c.type), IDOK);
+        EXPECT_EQ(seen.text, "Out of memory.");
+        EXPECT_EQ((ex_style & WS_EX_TOPMOST) != 0, c.topmost);
+        EXPECT_FALSE(seen.owner_enabled);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+}
