@@ -9,6 +9,14 @@
 
 namespace afx_detail {
 
+// One dispatch of a message to a framework object, innermost first; the object's destructor
+// marks its frames, so that a handler may free its own object.
+struct DispatchFrame {
+    CWnd* wnd;
+    bool alive;
+    DispatchFrame* outer;
+};
+
 struct State {
     CWinApp* app = nullptr;
     int apps_constructed = 0;      // alive at once; more than one is a fatal start-up error
@@ -20,6 +28,7 @@ struct State {
     // The message being dispatched by AfxCallWndProc, for CWnd::Default().
     MSG current{};
     int dispatch_depth = 0;
+    DispatchFrame* frames = nullptr;
 
     bool in_run = false;
     std::string main_window_failure;   // why the main dialog could not be created

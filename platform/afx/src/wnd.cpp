@@ -30,6 +30,10 @@ END_MESSAGE_MAP()
 
 CWnd::~CWnd()
 {
+    for (afx_detail::DispatchFrame* f = afx_detail::state().frames; f; f = f->outer) {
+        if (f->wnd == this)
+            f->alive = false;
+    }
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
@@ -387,23 +391,44 @@ void report_handler_exception(CException* e)
 LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     afx_detail::State& s = afx_detail::state();
-    MSG saved = s.current;
-    s.current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
-    ++s.dispatch_depth;
-    ++wnd->m_nDispatchDepth;
+    // Undone on every way out; the object is touched again only if no handler freed it.
+    struct Frame {
+        afx_detail::State& s;
+        afx_detail::DispatchFrame f;
+        MSG saved;
+        Frame(afx_detail::State& state, CWnd* w, const MSG& m)
+            : s(state), f{w, true, state.frames}, saved(state.current)
+        {
+            s.frames = &f;
+            s.current = m;
+            ++s.dispatch_depth;
+        }
+        ~Frame()
+        {
+            --s.dispatch_depth;
+            s.current = saved;
+            s.frames = f.outer;
+        }
+    };
+    bool alive = true;
     LRESULT result = 0;
-    try {
-        result = wnd->WindowProc(message, wParam, lParam);
-    } catch (CException* e) {
-        report_handler_exception(e);
-        e->Delete();
-        result = 0;
-        if (message == WM_PAINT)
-            ::ValidateRect(hwnd, nullptr);  // or it would be asked to paint again at once
+    ++wnd->m_nDispatchDepth;
+    {
+        Frame frame(s, wnd, MSG{hwnd, message, wParam, lParam, 0, {0, 0}});
+        try {
+            result = wnd->WindowProc(message, wParam, lParam);
+        } catch (CException* e) {
+            report_handler_exception(e);
+            e->Delete();
+            result = 0;
+            if (message == WM_PAINT)
+                ::ValidateRect(hwnd, nullptr);  // or it would be asked to paint again at once
+        }
+        alive = frame.f.alive;
     }
+    if (!alive)
+        return result;
     --wnd->m_nDispatchDepth;
-    --s.dispatch_depth;
-    s.current = saved;
     if (message == WM_NCDESTROY && wnd->m_hWnd == hwnd)
         wnd->OnNcDestroy();
     return result;
