@@ -323,6 +323,44 @@ TEST_F(DialogTest, WriteLeavesAnUnchangedFieldAloneAndDispatchesNoNotification)
     });
 }
 
+TEST_F(DialogTest, WriteReplacesTextUpTo255CharactersOnlyWhenItDiffers)
+{
+    // The field holds `shown` with characters 1..3 selected; a write replaces it when the
+    // selection falls back to the start (the edit resets it on every new text).
+    struct Case {
+        int field;
+        std::string shown;
+        std::string member;   // text fields
+        LONG number;          // integer fields
+        std::string after;
+        bool rewritten;
+    } cases[] = {
+        {kOutText, "hello", "hello", 0, "hello", false},
+        {kOutText, "hello", "hellO", 0, "hellO", true},
+        {kOutText, std::string(255, 'x'), std::string(255, 'x'), 0, std::string(255, 'x'), false},
+        {kOutText, std::string(256, 'x'), std::string(256, 'x'), 0, std::string(256, 'x'), true},
+        {kOutText, std::string(300, 'x'), std::string(255, 'x'), 0, std::string(255, 'x'), true},
+        {kOutInt, "-2147483648", "", -2147483647 - 1, "-2147483648", false},
+        {kOutInt, "12abc", "", 12, "12", true},
+        {kOutInt, "007", "", 7, "7", true},
+        {kOutInt, "+5", "", 5, "5", true},
+        {kOutInt, "-45", "", -45, "-45", false},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            dlg.set(kOutText, c.field == kOutText ? c.shown : "");
+            dlg.set(kOutInt, c.field == kOutInt ? c.shown : "0");
+            dlg.m_strOut = c.field == kOutText ? c.member : "";
+            dlg.m_nOut = c.field == kOutInt ? c.number : 0;
+            ::SendMessageA(dlg.item(c.field), EM_SETSEL, 1, 3);
+            EXPECT_TRUE(dlg.UpdateData(FALSE));
+            EXPECT_EQ(qtest::Driver::text_of(dlg.item(c.field)), c.after) << c.shown.substr(0, 12);
+            EXPECT_EQ(selection(dlg.item(c.field)), c.rewritten ? std::make_pair(0, 0) : std::make_pair(1, 3))
+                << c.shown.substr(0, 12) << " (" << c.shown.size() << " characters)";
+        }
+    });
+}
+
 TEST_F(DialogTest, ExceptionInAHandlerIsShownAndTheDialogSurvives)
 {
     struct Case {
