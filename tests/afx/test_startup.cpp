@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -188,6 +189,20 @@ TEST_F(StartupTest, LanguageLibraryBesideTheProgramBecomesTheResourceSource)
     EXPECT_TRUE(has_line(probe("--probe-names", "LANG=en_US.UTF-8").out, "resources=exe"));
     fs::copy_file(exe_, dir_ / "OtherLOC.dll");
     EXPECT_TRUE(has_line(probe("--probe-names", "LANG=en_US.UTF-8").out, "resources=library"));
+}
+
+TEST_F(StartupTest, LanguageLibraryThatIsNotValidIsPassedOver)
+{
+    {
+        std::ofstream bad(dir_ / "OtherDEU.dll");
+        bad << "not a library";
+    }
+    Outcome r = probe("--probe-names", "LANG=de_DE.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has_line(r.out, "resources=exe")) << r.out;
+    fs::copy_file(exe_, dir_ / "OtherLOC.dll");
+    EXPECT_TRUE(has_line(probe("--probe-names", "LANG=de_DE.UTF-8").out, "resources=library"))
+        << "the next name is tried";
 }
 
 TEST_F(StartupTest, SecondApplicationObjectIsFatal)
