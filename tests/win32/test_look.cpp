@@ -85,11 +85,39 @@ TEST(ClassicLook, SampleDialogShowsEachStateDistinctly)
     RECT er{};
     GetClientRect(edit, &er);
     EXPECT_EQ(d.pixel(edit, er.right - 4, er.bottom / 2), GetSysColor(COLOR_WINDOW));
-    // The selected part of the edit is drawn in the highlight colour.
-    bool highlighted = false;
-    for (int x = 0; x < er.right / 2 && !highlighted; ++x)
-        highlighted = d.pixel(edit, x, er.bottom / 2) == GetSysColor(COLOR_HIGHLIGHT);
-    EXPECT_TRUE(highlighted);
+    // The selected word, and only it, is drawn on the highlight colour in the highlight text
+    // colour; the field hides the selection when the focus leaves it.
+    // first..last: the columns with pixels in the highlight colour; light: the pixels of the
+    // middle row between them bright enough to be the (anti-aliased) highlight text.
+    auto highlight_run = [&](int& first, int& last, int& light) {
+        first = -1, last = -1, light = 0;
+        for (int x = 0; x < er.right; ++x)
+            for (int y = 0; y < er.bottom; ++y)
+                if (d.pixel(edit, x, y) == GetSysColor(COLOR_HIGHLIGHT)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        for (int x = first; x >= 0 && x <= last; ++x) {
+            const COLORREF c = d.pixel(edit, x, er.bottom / 2);
+            light += GetRValue(c) + GetGValue(c) + GetBValue(c) > 3 * 200;
+        }
+    };
+    SIZE word{};
+    HDC dc = GetDC(edit);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32A(dc, "Selected", 8, &word);
+    ReleaseDC(edit, dc);
+    int first = 0, last = 0, light = 0;
+    highlight_run(first, last, light);
+    ASSERT_GE(first, 0) << "no highlight";
+    EXPECT_NEAR(last - first + 1, word.cx, 2);
+    EXPECT_GT(light, 0) << "the selected letters are drawn in the highlight text colour";
+    SetFocus(GetDlgItem(look.dlg, idPush));
+    d.run_until_idle();
+    highlight_run(first, last, light);
+    EXPECT_EQ(first, -1) << "the selection is hidden without the focus";
+    SetFocus(edit);
+    d.run_until_idle();
     // A ticked box has more dark pixels than the same box unticked; the disabled box and its
     // text are grey, so it has fewer than an enabled one.
     const int box = 16;
