@@ -1,10 +1,12 @@
 // Window classes, creation and destruction, handles, the tree, text and window data.
 #include <array>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "test_message_trace.h"
 #include "../../platform/win32/src/wnd.h"
@@ -12,6 +14,15 @@
 using trace::Any;
 using trace::log;
 using Msg = trace::Msg;
+
+// The sizes and layouts that code written for the 64-bit platform relies on.
+static_assert(sizeof(HWND) == sizeof(void*) && sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*));
+static_assert(sizeof(LRESULT) == sizeof(void*) && sizeof(LONG_PTR) == sizeof(void*));
+static_assert(std::is_unsigned_v<WPARAM> && std::is_signed_v<LPARAM> && std::is_signed_v<LRESULT>);
+static_assert(sizeof(LONG) == 4 && std::is_signed_v<LONG> && sizeof(BOOL) == 4 && sizeof(UINT) == 4);
+static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8);
+static_assert(offsetof(MSG, message) == 8 && offsetof(MSG, wParam) == 16 && offsetof(MSG, lParam) == 24 &&
+              offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
 
 namespace {
 
