@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <afx/afxtesting.h>
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -53,6 +54,23 @@ TEST(Memory, EveryThrowingFormRaisesCMemoryException)
         e->Delete();  // the static instance survives Delete
     }
     EXPECT_EQ(caught[0], caught[1]) << "one preallocated exception object";
+}
+
+TEST(Memory, AlignedRequestTooLargeToRoundUpRaisesCMemoryException)
+{
+    for (std::size_t size : {SIZE_MAX, SIZE_MAX - 8, SIZE_MAX - 63}) {
+        CException* caught = nullptr;
+        void* p = nullptr;
+        try {
+            p = ::operator new(size, std::align_val_t{64});
+        } catch (CException* e) {
+            caught = e;
+        }
+        ::operator delete(p, std::align_val_t{64});
+        ASSERT_NE(caught, nullptr) << size;
+        EXPECT_NE(dynamic_cast<CMemoryException*>(caught), nullptr);
+        caught->Delete();
+    }
 }
 
 TEST(Memory, NothrowFormsReturnNull)

@@ -4,6 +4,7 @@
 // Under AddressSanitizer these definitions take precedence over the sanitizer's own operator
 // new; allocation still goes through malloc, which the sanitizer tracks, and every form of
 // operator delete is replaced alongside so that allocation and release always pair.
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -33,6 +34,8 @@ void* allocate(std::size_t size, std::size_t alignment)
         if (alignment <= alignof(std::max_align_t)) {
             p = std::malloc(size);
         } else {
+            if (size > SIZE_MAX - alignment)
+                return nullptr;  // rounding up would wrap to a small block
             std::size_t rounded = (size + alignment - 1) / alignment * alignment;
             p = std::aligned_alloc(alignment, rounded);
         }
