@@ -160,6 +160,16 @@ TEST(ClassicLook, TypedTextLeavesTheCaretBehindItOnlyWhileTheFieldHasTheFocus)
         POINT caret{};
         ASSERT_TRUE(GetCaretPos(&caret));
         EXPECT_GT(caret.x, empty.x + 4 * dpi / 96 * 5) << "the caret moves past five letters";
+        // The input method is told where the caret went, to put its candidates beside it.
+        RECT er{};
+        GetWindowRect(edit, &er);
+        POINT in_surface{er.left, er.top};
+        ScreenToClient(look.dlg, &in_surface);
+        const display::HeadlessSurface* surface = d.surface_state(look.dlg);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(surface->text_input);
+        EXPECT_EQ(surface->caret.x, in_surface.x + caret.x);
+        EXPECT_EQ(surface->caret.y, in_surface.y + caret.y);
 
         // The caret is the white field inverted, as wide as the DPI makes a pixel, a text line
         // high; hiding it gives the white back.

@@ -24,10 +24,24 @@ bool ctrl_down()
     return GetKeyState(VK_CONTROL) < 0;
 }
 
+// Text input follows the caret, so that an input method shows its candidates beside it.
+void start_text_input_at_caret(HWND hwnd, EditState* st)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (Wnd* top = top_level_of(w); top && top->surface) {
+        POINT origin = client_origin_in_surface(w);
+        POINT p = caret_point(hwnd, st);
+        backend().start_text_input(top->surface,
+                                   display::Rect{origin.x + p.x, origin.y + p.y, dpi_scale(1), st->line_height});
+    }
+}
+
 void redraw(HWND hwnd, EditState* st)
 {
     InvalidateRect(hwnd, nullptr, FALSE);
     place_caret(hwnd, st);
+    if (st->focused)
+        start_text_input_at_caret(hwnd, st);
 }
 
 void offer_primary_selection(HWND hwnd, EditState* st)
@@ -286,17 +300,11 @@ void typed(HWND hwnd, EditState* st, WPARAM cp)
 
 void start_caret(HWND hwnd, EditState* st)
 {
-    Wnd* w = wnd_from_handle(hwnd);
     measure(hwnd, st);
     CreateCaret(hwnd, nullptr, dpi_scale(1), st->line_height);
     place_caret(hwnd, st);
     ShowCaret(hwnd);
-    if (Wnd* top = top_level_of(w); top && top->surface) {
-        POINT origin = client_origin_in_surface(w);
-        POINT p = caret_point(hwnd, st);
-        backend().start_text_input(top->surface,
-                                   display::Rect{origin.x + p.x, origin.y + p.y, dpi_scale(1), st->line_height});
-    }
+    start_text_input_at_caret(hwnd, st);
 }
 
 void set_focus(HWND hwnd, EditState* st, bool focused)
