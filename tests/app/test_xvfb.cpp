@@ -155,7 +155,7 @@ TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
 {
     launch();
     ASSERT_TRUE(running());
-    x_->run("xdotool windowfocus --sync " + window_ + " key alt+F4 2>/dev/null");
+    x_->run("timeout 10 xdotool windowfocus --sync " + window_ + " key alt+F4 2>/dev/null");
     EXPECT_TRUE(ended()) << "Alt+F4 did not end the program";
 }
 
@@ -164,7 +164,7 @@ TEST_F(QuorvelOnX, EnterWithValidFieldsEndsIt)
     launch();
     // Tab from "Call Window Message" to the check box, where Enter means IDOK.
     ASSERT_TRUE(running());
-    x_->run("xdotool windowfocus --sync " + window_ + " key Tab 2>/dev/null");
+    x_->run("timeout 10 xdotool windowfocus --sync " + window_ + " key Tab 2>/dev/null");
     ASSERT_TRUE(running()) << "Tab ended the program";
     x_->run("xdotool key Return 2>/dev/null");
     EXPECT_TRUE(ended()) << "Enter on the check box did not end the program";
@@ -174,7 +174,7 @@ TEST_F(QuorvelOnX, LettersInWParamAreRejectedThenTheDialogGoesOn)
 {
     launch();
     // Tab to the wParam field (its text is selected on the way in), type over it, press Enter.
-    x_->run("xdotool windowfocus --sync " + window_ + " key Tab Tab Tab 2>/dev/null");
+    x_->run("timeout 10 xdotool windowfocus --sync " + window_ + " key Tab Tab Tab 2>/dev/null");
     x_->run("xdotool type abc; xdotool key Return");
     std::string boxes;
     x_->run("timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --name Quorvel | wc -l) -ge 2 ]; do sleep 0.1; done'"

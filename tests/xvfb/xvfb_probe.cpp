@@ -52,7 +52,7 @@ protected:
     }
 
     // The X server delivers the focus change before any key that follows it.
-    void focus(const std::string& xid) { xt::run("xdotool windowfocus --sync " + xid); }
+    void focus(const std::string& xid) { xt::run("timeout 10 xdotool windowfocus --sync " + xid); }
 
     std::unique_ptr<display::Backend> backend;
 };

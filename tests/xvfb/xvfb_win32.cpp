@@ -187,7 +187,7 @@ TEST_F(WindowsOnX, ClickingThePushButtonNotifiesItsParent) {
 }
 
 TEST_F(WindowsOnX, TypedTextReachesTheEditField) {
-    xt::run("xdotool windowfocus --sync " + xid);
+    xt::run("timeout 10 xdotool windowfocus --sync " + xid);
     click(edit, 20, 12);
     ASSERT_TRUE(run_until([&] { return GetFocus() == edit; }));
     xt::run("xdotool type --delay 10 'Hello 42'");
@@ -197,7 +197,7 @@ TEST_F(WindowsOnX, TypedTextReachesTheEditField) {
 }
 
 TEST_F(WindowsOnX, SpaceTicksTheFocusedCheckBox) {
-    xt::run("xdotool windowfocus --sync " + xid);
+    xt::run("timeout 10 xdotool windowfocus --sync " + xid);
     click(edit, 20, 12);
     ASSERT_TRUE(run_until([&] { return GetFocus() == edit; }));
     SetFocus(check);
