@@ -1,5 +1,7 @@
 #include "controls/edit_text.h"
 
+#include "text/utf.h"
+
 namespace win32::ctl {
 
 namespace {
@@ -104,24 +106,10 @@ std::string first_line(const std::string& s)
 
 std::string encode_code_point(unsigned long cp)
 {
+    // A character that is not one (a surrogate, or past U+10FFFF) is dropped, not replaced.
     std::string out;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    if (cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
+        append_utf8(out, static_cast<char32_t>(cp));
     return out;
 }
 
