@@ -62,6 +62,7 @@ function(quorvel_embed_resources target)
     get_filename_component(rc ${rc} ABSOLUTE)
     get_filename_component(rc_dir ${rc} DIRECTORY)
     get_filename_component(rc_name ${rc} NAME_WE)
+    get_filename_component(rc_file ${rc} NAME)
     set(res ${outdir}/${call}_${index}_${rc_name}.res)
     set(dep ${outdir}/${call}_${index}_${rc_name}.d)
     set(includes /I ${rc_dir})
@@ -78,7 +79,11 @@ function(quorvel_embed_resources target)
       OUTPUT ${res}
       COMMAND ${QUORVEL_RC_CLANG} --driver-mode=gcc -target x86_64-pc-windows-msvc-coff -E -xc
               -DRC_INVOKED ${clang_includes} -M -MT ${res} -MF ${dep} ${rc}
-      COMMAND ${QUORVEL_LLVM_RC} ${QUORVEL_RC_FLAGS} ${includes} /FO ${res} ${rc}
+      # llvm-rc takes any argument that starts with a slash for an option, so an absolute path
+      # such as /data/... or /usr/... would be read as /D or /U: the script is named relative to
+      # its own folder instead. Option values (/I, /FO) are separate arguments and safe.
+      COMMAND ${QUORVEL_LLVM_RC} ${QUORVEL_RC_FLAGS} ${includes} /FO ${res} ./${rc_file}
+      WORKING_DIRECTORY ${rc_dir}
       DEPENDS ${rc} ${binaries}
       DEPFILE ${dep}
       COMMENT "Compiling resources ${rc_name}.rc"
