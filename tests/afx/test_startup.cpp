@@ -15,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "shell.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -136,8 +138,9 @@ protected:
 
     Outcome probe(const std::string& mode, const std::string& env = "", const std::string& args = "")
     {
-        return run("env -u LC_ALL -u LC_MESSAGES HOME=" + home_.string() + " XDG_CONFIG_HOME=" +
-                   (home_ / ".config").string() + " QUORVEL_DISPLAY=headless " + env + " " + exe_.string() +
+        return run("env -u LC_ALL -u LC_MESSAGES HOME=" + qtest::shell_quote(home_.string()) + " XDG_CONFIG_HOME=" +
+                   qtest::shell_quote((home_ / ".config").string()) + " QUORVEL_DISPLAY=headless " + env + " " +
+                   qtest::shell_quote(exe_.string()) +
                    " " + mode + " " + args);
     }
 
@@ -232,7 +235,7 @@ TEST_F(StartupTest, MissingMainDialogIsReportedOnStderrAndExitsNonZero)
 
 TEST_F(StartupTest, NoDisplayIsReportedAndExitsNonZero)
 {
-    Outcome r = run("env QUORVEL_DISPLAY=nowhere " + exe_.string() + " --probe-no-display");
+    Outcome r = run("env QUORVEL_DISPLAY=nowhere " + qtest::shell_quote(exe_.string()) + " --probe-no-display");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("Other: no display is available"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("order="), std::string::npos) << "InitInstance never ran";

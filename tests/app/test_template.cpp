@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell.h"
+
 namespace {
 
 const std::string kExe = QUORVEL_BINARY_DIR "/app/Quorvel";
@@ -100,7 +102,7 @@ const Item kItems[] = {
 
 TEST(MainDialogTemplate, IsStoredExactlyInTheExecutable)
 {
-    Outcome dump = run(kTool + " dump " + kExe + " 5 102 1033");
+    Outcome dump = run(qtest::shell_quote(kTool) + " dump " + qtest::shell_quote(kExe) + " 5 102 1033");
     ASSERT_EQ(dump.status, 0) << "the resource tool found no dialog 102 in language 0x0409";
     Reader r(dump.out);
 
@@ -148,7 +150,7 @@ TEST(MainDialogTemplate, IsStoredExactlyInTheExecutable)
 
 TEST(MainDialogTemplate, ExecutableCarriesNoMenuAcceleratorsManifestOrTitle)
 {
-    Outcome list = run(kTool + " list " + kExe);
+    Outcome list = run(qtest::shell_quote(kTool) + " list " + qtest::shell_quote(kExe));
     ASSERT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("102"), std::string::npos) << list.out;
 

@@ -16,6 +16,7 @@
 
 #include "driver.h"
 #include "resource.h"
+#include "shell.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
 
     const char* shot = std::getenv("QUORVEL_SCREENSHOT");
     if (shot)
-        x_->run("import -window " + window_ + " " + shot);
+        x_->run("import -window " + window_ + " " + qtest::shell_quote(shot));
 
     ASSERT_TRUE(running());
     x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
@@ -207,7 +208,7 @@ TEST_F(QuorvelOnX, ArgumentsChangeNothingAndNothingIsWrittenToTheHome)
 // ending silently.
 TEST(QuorvelWithoutDisplay, SaysWhyOnStderrAndExitsNonZero)
 {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QUORVEL_DISPLAY " + kExe + " 2>&1 >/dev/null";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QUORVEL_DISPLAY " + qtest::shell_quote(kExe) + " 2>&1 >/dev/null";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string err;

@@ -8,6 +8,7 @@
 
 #include "display/png.h"
 #include "driver.h"
+#include "shell.h"
 #include "win32/platform.h"
 
 namespace {
@@ -286,8 +287,8 @@ TEST(DriverAlone, FailedTestLeavesPicturesWhenAsked) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("quorvel-shots-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const std::string command = "QUORVEL_TEST_SCREENSHOTS=" + folder.string() + " " +
-                                fs::read_symlink("/proc/self/exe").string() +
+    const std::string command = "QUORVEL_TEST_SCREENSHOTS=" + qtest::shell_quote(folder.string()) + " " +
+                                qtest::shell_quote(fs::read_symlink("/proc/self/exe").string()) +
                                 " --gtest_also_run_disabled_tests --gtest_filter=DriverAlone.DISABLED_FailsWithAWindowShown"
                                 " >/dev/null 2>&1";
     EXPECT_NE(std::system(command.c_str()), 0);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell.h"
 #include "win32/windows.h"
 
 namespace {
@@ -322,7 +323,7 @@ struct ToolRun {
 
 ToolRun rescat(const std::string& args)
 {
-    const std::string command = std::string(QUORVEL_BINARY_DIR "/tools/rescat ") + args + " 2>/dev/null";
+    const std::string command = qtest::shell_quote(QUORVEL_BINARY_DIR "/tools/rescat") + " " + args + " 2>/dev/null";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -340,7 +341,7 @@ std::string self_path()
 {
     char path[4096];
     const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n);
+    return qtest::shell_quote(std::string(path, n));
 }
 
 }  // namespace
@@ -376,7 +377,7 @@ TEST(ResourceTool, DumpsBytesExactlyAndReportsWhatIsMissing)
         {"dump " + self_path() + " 10 999", 1},
         {"dump " + self_path() + " 14 128 0x407", 1},
         {"dump " + self_path() + " 10 300 notalanguage", 2},
-        {"list " + std::string(QUORVEL_SOURCE_DIR "/tests/win32/test_resources.rc"), 2},
+        {"list " + qtest::shell_quote(QUORVEL_SOURCE_DIR "/tests/win32/test_resources.rc"), 2},
         {"list /no/such/file", 2},
         {"frobnicate " + self_path(), 2},
     };
