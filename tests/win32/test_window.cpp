@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -720,6 +721,45 @@ TEST_F(Window, WindowIconsReachTheDesktop)
     EXPECT_TRUE(display->surface(id)->icon.empty());
 }
 
+TEST_F(Window, OutOfRangeBoxesAreBroughtIntoRange)
+{
+    // 1920x1080 screen at 96 dpi: a top-level window is at most 1932x1092.
+    const int big = std::numeric_limits<int>::max();
+    const int small = std::numeric_limits<int>::min();
+    HWND w = CreateWindowExA(0, "Trace", "huge", WS_OVERLAPPED, big, small, big, 100000, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_TRUE(EqualRect(&r, std::array{RECT{32767, -32768, 32767 + 1932, -32768 + 1092}}.data()));
+    const display::HeadlessSurface* s = display->surface(display->surface_ids()[0]);
+    EXPECT_EQ(s->frame, (display::Rect{32767, -32768, 1932, 1092}));
+
+    struct Case {
+        HWND hwnd;
+        int x, y, cx, cy;
+        RECT expected;  // in screen coordinates for the top-level window, parent's client for the child
+    };
+    HWND c = child(w, 1);
+    const Case cases[] = {
+        {w, 0, 0, 640, 480, {0, 0, 640, 480}},
+        {w, small, big, -5, big, {-32768, 32767, -32768, 32767 + 1092}},
+        {c, 3, 4, big, big, {3, 4, 3 + 32767, 4 + 32767}},
+        {c, big, 0, -1, 10, {32767, 0, 32767, 10}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(SetWindowPos(k.hwnd, nullptr, k.x, k.y, k.cx, k.cy, SWP_NOZORDER | SWP_NOACTIVATE));
+        RECT got{};
+        GetWindowRect(k.hwnd, &got);
+        if (k.hwnd == c)
+            MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&got), 2);
+        EXPECT_TRUE(EqualRect(&got, &k.expected))
+            << k.x << "," << k.y << " " << k.cx << "x" << k.cy << " gave " << got.left << "," << got.top << " "
+            << got.right << "," << got.bottom;
+    }
+    DestroyWindow(w);
+}
+
 TEST_F(Window, SystemMetricsFollowTheDisplay)
 {
     struct Case {
@@ -730,6 +770,7 @@ TEST_F(Window, SystemMetricsFollowTheDisplay)
         {96, SM_CXSCREEN, 1920}, {96, SM_CYSCREEN, 1080}, {96, SM_CXICON, 32}, {96, SM_CYSMICON, 16},
         {144, SM_CXICON, 48}, {144, SM_CXSMICON, 24}, {96, SM_CYCAPTION, 0}, {96, SM_CXDLGFRAME, 0},
         {96, SM_CXEDGE, 2}, {96, SM_CXBORDER, 1}, {96, SM_CMONITORS, 1}, {96, SM_CXDOUBLECLK, 4},
+        {96, SM_CXMAXTRACK, 1932}, {144, SM_CYMAXTRACK, 1098},
     };
     for (const Case& c : cases) {
         display->set_dpi(c.dpi);

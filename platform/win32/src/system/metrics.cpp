@@ -44,6 +44,11 @@ int GetSystemMetrics(int index)
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    // The largest a top-level window can be: the screen and a frame's width around it.
+    case SM_CXMAXTRACK:
+        return win32::backend().screen().width + scaled(12);
+    case SM_CYMAXTRACK:
+        return win32::backend().screen().height + scaled(12);
     case SM_CMONITORS:
         return 1;
     default:

@@ -102,8 +102,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     bool child = (style & WS_CHILD) != 0;
     place_default(x, y, width, height, !child);
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    fit_window_box(!child, x, y, width, height);
 
     Wnd* w = new_window(cls, instance, style & ~WS_VISIBLE, exStyle, parent_w);
     HWND hwnd = w->handle;

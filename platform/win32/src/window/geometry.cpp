@@ -15,6 +15,20 @@ POINT client_screen_origin(const Wnd* w)
     return origin;
 }
 
+void fit_window_box(bool top_level, int& x, int& y, int& width, int& height)
+{
+    constexpr int kLow = -32768;
+    constexpr int kHigh = 32767;
+    x = std::clamp(x, kLow, kHigh);
+    y = std::clamp(y, kLow, kHigh);
+    width = std::clamp(width, 0, kHigh);
+    height = std::clamp(height, 0, kHigh);
+    if (top_level) {
+        width = std::min(width, GetSystemMetrics(SM_CXMAXTRACK));
+        height = std::min(height, GetSystemMetrics(SM_CYMAXTRACK));
+    }
+}
+
 POINT client_position_for_move(const Wnd* w)
 {
     return {w->rect.left + w->client.left, w->rect.top + w->client.top};

@@ -66,8 +66,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!is_alive(w))
         return FALSE;
-    wp.cx = std::max(wp.cx, 0);
-    wp.cy = std::max(wp.cy, 0);
+    fit_window_box(w->parent == nullptr, wp.x, wp.y, wp.cx, wp.cy);
     RECT old = w->rect;
     RECT now{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
     bool moved = old.left != now.left || old.top != now.top;
