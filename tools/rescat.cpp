@@ -69,6 +69,10 @@ ResId read_id(const char* text, bool is_type)
     unsigned long n = 0;
     if (parse_number(text, 0xFFFF, n))
         return ResId::ordinal(static_cast<std::uint16_t>(n));
+    // "#200" names the number 200, as it does for FindResource.
+    if (text[0] == '#' && text[1] && std::strspn(text + 1, "0123456789") == std::strlen(text + 1) &&
+        parse_number(text + 1, 0xFFFF, n))
+        return ResId::ordinal(static_cast<std::uint16_t>(n));
     if (is_type)
         for (const auto& t : kTypes)
             if (ResId::string(t.name) == ResId::string(text))

@@ -369,12 +369,15 @@ TEST(ResourceTool, DumpsBytesExactlyAndReportsWhatIsMissing)
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, data_of(nullptr, res));
     EXPECT_EQ(rescat("dump " + self_path() + " 10 greeting 1031").out, "german");
+    EXPECT_EQ(rescat("dump " + self_path() + " '#10' '#300' 0x409").out, rescat("dump " + self_path() + " 10 300 0x409").out);
+    EXPECT_EQ(rescat("dump " + self_path() + " 10 '#300' 0x409").status, 0);
     struct Case {
         std::string args;
         int status;
     };
     const std::vector<Case> cases = {
         {"dump " + self_path() + " 10 999", 1},
+        {"dump " + self_path() + " 10 '#0x12C' 0x409", 1},  // only decimal digits follow '#'
         {"dump " + self_path() + " 14 128 0x407", 1},
         {"dump " + self_path() + " 10 300 notalanguage", 2},
         {"list " + qtest::shell_quote(QUORVEL_SOURCE_DIR "/tests/win32/test_resources.rc"), 2},
