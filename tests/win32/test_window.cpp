@@ -279,6 +279,53 @@ TEST_F(Window, ProceduresMayDestroyTheirOwnWindowOrTheirParentAnywhere)
     }
 }
 
+TEST_F(Window, AWindowBeingUnmadeHearsWmNcDestroyOnceAndTakesNoNewChildren)
+{
+    // A child whose last message destroys its parent: the parent's teardown must not tell the
+    // child a second time, and the child must not be left pointing at the freed parent.
+    HWND p = top("p");
+    HWND kid = child(p, 1);
+    HWND grandchild = child(kid, 2);
+    log().on = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == kid && msg == WM_NCDESTROY)
+            DestroyWindow(p);
+        return std::nullopt;
+    };
+    clear();
+    DestroyWindow(kid);
+    log().on = nullptr;
+    int told = 0;
+    for (const Msg& m : log().messages)
+        told += m.hwnd == kid && m.message == WM_NCDESTROY;
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(IsWindow(kid));
+    EXPECT_FALSE(IsWindow(grandchild));
+    EXPECT_FALSE(IsWindow(p));
+
+    // Windows offered to a parent that is already being unmade are refused, so none outlives it.
+    p = top("p");
+    kid = child(p, 1);
+    HWND elsewhere = top("elsewhere");
+    HWND wanderer = child(elsewhere, 3);
+    HWND made = nullptr;
+    HWND moved = nullptr;
+    log().on = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == kid && msg == WM_NCDESTROY) {
+            made = child(p, 4);
+            moved = SetParent(wanderer, p);
+        }
+        return std::nullopt;
+    };
+    DestroyWindow(p);
+    log().on = nullptr;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(moved, nullptr);
+    EXPECT_FALSE(IsWindow(p));
+    ASSERT_TRUE(IsWindow(wanderer));
+    EXPECT_EQ(GetParent(wanderer), elsewhere);
+    DestroyWindow(elsewhere);
+}
+
 TEST_F(Window, DestroyingAnOwnerDestroysItsOwnedWindowsFirst)
 {
     HWND owner = top("owner");
@@ -757,6 +804,50 @@ TEST_F(Window, OutOfRangeBoxesAreBroughtIntoRange)
             << k.x << "," << k.y << " " << k.cx << "x" << k.cy << " gave " << got.left << "," << got.top << " "
             << got.right << "," << got.bottom;
     }
+    DestroyWindow(w);
+}
+
+TEST_F(Window, PositionChangesFollowWhatWmWindowPosChangingLeavesInTheRecord)
+{
+    HWND w = top();
+    HWND first = child(w, 1, 5, 6, 50, 20);
+    HWND second = child(w, 2);
+    ASSERT_EQ(GetWindow(w, GW_CHILD), first);  // children stack in creation order
+    UINT refuse = 0;
+    bool armed = false;
+    log().on = [&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (armed && hwnd == second && msg == WM_WINDOWPOSCHANGING) {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            pos->flags |= refuse;
+            pos->cy += 1;  // what the handler writes is what happens
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        UINT refuse;
+        RECT expected;
+        HWND on_top;
+    } cases[] = {
+        {SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER, {0, 0, 50, 20}, second},  // refused: stays on top
+        {SWP_NOMOVE, {0, 0, 10, 11}, first},
+        {0, {40, 50, 50, 61}, first},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(second, nullptr, 0, 0, 50, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(GetWindow(w, GW_CHILD), second);
+        refuse = c.refuse;
+        armed = true;
+        SetWindowPos(second, HWND_BOTTOM, 40, 50, 10, 10, SWP_NOACTIVATE);
+        armed = false;
+        RECT r{};
+        GetWindowRect(second, &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << "refusing " << c.refuse << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_EQ(GetWindow(w, GW_CHILD), c.on_top) << "refusing " << c.refuse;
+    }
+    log().on = nullptr;
     DestroyWindow(w);
 }
 

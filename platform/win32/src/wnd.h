@@ -34,6 +34,7 @@ struct Wnd {
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
     bool destroying = false;            // WM_DESTROY sent, handle still valid until WM_NCDESTROY
+    bool nc_destroying = false;         // being unmade: WM_NCDESTROY is sent once, no new children
     bool iconic = false;
     bool internal_paint = false;
 

@@ -91,6 +91,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     Wnd* parent_w = nullptr;
     if (parent && !(parent_w = checked_wnd(parent)))
         return nullptr;
+    if (parent_w && parent_w->nc_destroying) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // it is going away with all it holds
+        return nullptr;
+    }
     if ((style & WS_CHILD) && !parent_w) {
         SetLastError(ERROR_TLW_WITH_WSCHILD);
         return nullptr;

@@ -60,6 +60,11 @@ void unlink(Wnd* w)
 {
     auto& list = siblings_of(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
+    // A child still linked here is one whose own WM_NCDESTROY is under way further up the
+    // stack (its handler destroyed this parent): it must not point at a freed parent.
+    for (Wnd* c : w->children)
+        c->parent = nullptr;
+    w->children.clear();
     auto& manager = wm();
     if (manager.focus == w->handle)
         manager.focus = nullptr;
@@ -82,7 +87,10 @@ void unlink(Wnd* w)
 
 void nc_destroy(Wnd* w)
 {
+    if (w->nc_destroying)
+        return;  // already being unmade further up the stack, which finishes it
     w->destroying = true;
+    w->nc_destroying = true;
     for (HWND h : child_handles(w)) {
         Wnd* c = wnd_from_handle(h);
         if (c && c->parent == w)

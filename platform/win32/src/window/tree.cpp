@@ -37,6 +37,10 @@ HWND SetParent(HWND child, HWND newParent)
     Wnd* p = nullptr;
     if (newParent && !(p = checked_wnd(newParent)))
         return nullptr;
+    if (p && p->nc_destroying) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
     if (p && is_descendant(w, p)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

@@ -66,6 +66,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!is_alive(w))
         return FALSE;
+    // The handler may have refused a move, a resize or a restack by setting their flags.
+    flags = wp.flags;
+    if (flags & SWP_NOMOVE) {
+        wp.x = w->rect.left;
+        wp.y = w->rect.top;
+    }
+    if (flags & SWP_NOSIZE) {
+        wp.cx = width_of(w->rect);
+        wp.cy = height_of(w->rect);
+    }
     fit_window_box(w->parent == nullptr, wp.x, wp.y, wp.cx, wp.cy);
     RECT old = w->rect;
     RECT now{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
