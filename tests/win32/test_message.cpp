@@ -131,6 +131,23 @@ TEST_F(Messages, SentMessagesOvertakePostedOnes)
     });
 }
 
+TEST_F(Messages, PostedMessagesOvertakeQueuedInput)
+{
+    make_tree();
+    SetFocus(a);
+    trace::drain();
+    clear();
+    inject(key(display::EventType::KeyDown, 'K'));
+    win32::pump_display_events();
+    PostMessageA(a, WM_USER + 1, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>('K'));
+}
+
 TEST_F(Messages, PaintComesWhenTheQueueIsEmptyParentsBeforeChildren)
 {
     make_tree();
@@ -399,6 +416,36 @@ TEST_F(Messages, AnIdleLoopSleepsInTheBackendUntilTheNextTimer)
     EXPECT_GE(counting->timeouts[0], 0);
     EXPECT_LE(counting->timeouts[0], 50);
     KillTimer(nullptr, id);
+
+    // A loop filtered on one window, or on a range without WM_TIMER, sleeps through timers it
+    // would not take instead of waking at once for ever.
+    HWND mine = top("mine");
+    HWND other = top("other");
+    struct Filtered {
+        HWND hwnd;
+        UINT min, max;
+        UINT elapse;  // of the other window's timer
+        bool limited;  // the loop would take that timer: it sleeps no longer than until then
+    } loops[] = {
+        {mine, 0, 0, 0, false},
+        {nullptr, WM_KEYFIRST, WM_KEYLAST, 0, false},
+        {other, 0, 0, 50, true},
+    };
+    for (const Filtered& f : loops) {
+        counting->timeouts.clear();
+        SetTimer(other, 1, f.elapse, nullptr);
+        MSG filtered;
+        while (GetMessageA(&filtered, f.hwnd, f.min, f.max) > 0) {
+        }
+        ASSERT_EQ(counting->timeouts.size(), 1u) << "filter " << f.hwnd << " " << f.min;
+        if (f.limited) {
+            EXPECT_GE(counting->timeouts[0], 0);
+            EXPECT_LE(counting->timeouts[0], 50);
+        } else {
+            EXPECT_EQ(counting->timeouts[0], -1) << "filter " << f.hwnd << " " << f.min;
+        }
+        KillTimer(other, 1);
+    }
 
     // The idle hook comes first; when it has done something, the loop looks again.
     counting->timeouts.clear();

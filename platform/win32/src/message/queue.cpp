@@ -59,7 +59,8 @@ Entry make_entry(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return e;
 }
 
-bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
+// The first entry of the kind asked for (posted, or input) that passes the filters.
+bool take_entry(MSG& out, HWND filter, UINT min, UINT max, bool remove, bool input)
 {
     Queue& q = queue();
     for (auto it = q.entries.begin(); it != q.entries.end();) {
@@ -67,7 +68,8 @@ bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
             it = q.entries.erase(it);  // its window is gone
             continue;
         }
-        if (!passes_window_filter(filter, it->msg.hwnd) || !in_range(it->msg.message, min, max)) {
+        if (it->input != input || !passes_window_filter(filter, it->msg.hwnd) ||
+            !in_range(it->msg.message, min, max)) {
             ++it;
             continue;
         }
@@ -79,6 +81,15 @@ bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
         }
         return true;
     }
+    return false;
+}
+
+// Posted messages first, then input, then WM_QUIT, WM_PAINT and WM_TIMER.
+bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
+{
+    Queue& q = queue();
+    if (take_entry(out, filter, min, max, remove, false) || take_entry(out, filter, min, max, remove, true))
+        return true;
     if (q.quit_pending) {
         out = {nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_count(), q.cursor};
         if (remove)
@@ -104,15 +115,15 @@ bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
 }
 
 // Nothing to take: let the idle hook work, present what was drawn, then sleep until input
-// or the next timer.
-void idle_then_wait()
+// or the next timer that the caller's filters would take.
+void idle_then_wait(HWND filter, UINT min, UINT max)
 {
     if (IdleHook hook = queue().idle_hook) {
         if (hook())
             return;
     }
     present_drawn_surfaces();
-    backend().wait(ms_until_next_timer());
+    backend().wait(in_range(WM_TIMER, min, max) ? ms_until_next_timer(filter) : -1);
 }
 
 bool bad_filter(HWND hwnd)
@@ -229,7 +240,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
             queue().last_time = msg->time;
             return msg->message != WM_QUIT;
         }
-        idle_then_wait();
+        idle_then_wait(hwnd, filterMin, filterMax);
         if (bad_filter(hwnd))
             return -1;  // the window we waited for went away
     }
@@ -256,7 +267,7 @@ BOOL WaitMessage()
         MSG msg;
         if (take(msg, nullptr, 0, 0, false))
             return TRUE;
-        idle_then_wait();
+        idle_then_wait(nullptr, 0, 0);
     }
 }
 

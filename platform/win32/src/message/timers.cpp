@@ -67,11 +67,13 @@ bool take_due_timer(HWND filter, MSG& out, bool remove)
     return true;
 }
 
-int ms_until_next_timer()
+int ms_until_next_timer(HWND filter)
 {
     DWORD now = tick_count();
     long best = -1;
     for (const Timer& t : timers().list) {
+        if (!passes(filter, t.hwnd))
+            continue;
         long left = std::max(0L, until(t.due, now));
         if (best < 0 || left < best)
             best = left;

@@ -8,8 +8,9 @@ namespace win32 {
 // Takes the earliest due timer whose window passes the filter (null: any window; (HWND)-1:
 // timers without a window only; else that window and its descendants).
 bool take_due_timer(HWND filter, MSG& out, bool remove);
-// Milliseconds until the next timer is due (0 if one is due), -1 when there is none.
-int ms_until_next_timer();
+// Milliseconds until the next timer that passes the filter (as for take_due_timer) is due: 0 if
+// one is due, -1 when there is none.
+int ms_until_next_timer(HWND filter);
 bool timer_has_proc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 void kill_timers_for(HWND hwnd);
 void clear_timers();
