@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "dialog_fixture.h"
+#include "win32/platform.h"
 
 using namespace qtest;
 
@@ -184,22 +185,26 @@ TEST(Dialog, DefaultIdFollowsTheTemplateAndDmSetDefId)
 
 TEST(Dialog, TheCloseBoxSendsIdCancelWithTheCancelButton)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
-    auto w = dialog_template();
-    w.item(kButton, {}, "Cancel", IDCANCEL, kChild | WS_TABSTOP, 5, 5, 40, 14);
-    auto bytes = w.bytes();
-    LPARAM from = 0;
-    log.on_command = [&](HWND dlg, int id, int) {
-        if (id == IDCANCEL)
-            from = reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL));
-    };
-    d.then([&] { d.close(log.dialog); });
-    INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
-                                             logging_dialog_proc, 0);
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_NE(from, 0);
+    for (bool with_button : {true, false}) {
+        Driver d;
+        DialogLog log;
+        LogScope scope(log);
+        auto w = dialog_template();
+        if (with_button)
+            w.item(kButton, {}, "Cancel", IDCANCEL, kChild | WS_TABSTOP, 5, 5, 40, 14);
+        auto bytes = w.bytes();
+        HWND button = nullptr;
+        d.then([&] {
+            button = GetDlgItem(log.dialog, IDCANCEL);
+            d.close(log.dialog);
+        });
+        INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                                 logging_dialog_proc, 0);
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_EQ(log.commands, (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}})) << with_button;
+        EXPECT_EQ(log.senders.back(), button) << with_button;
+        EXPECT_EQ(button != nullptr, with_button);
+    }
 }
 
 TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
@@ -221,7 +226,7 @@ TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
     EXPECT_EQ(r.top, 50 + (900 - size.bottom) / 2);
 }
 
-TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrCentreOnTheOwner)
+TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrAreCentredWhereTheirStyleSays)
 {
     Driver d;
     DialogLog log;
@@ -236,13 +241,24 @@ TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrCentreOnTheOwner)
     EXPECT_EQ(owner_rect.left, abs.left);
     EXPECT_EQ(owner_rect.top, abs.top);
 
+    // DS_CENTER centres in the work area of the owner's screen, not on the owner; DS_CENTERMOUSE
+    // centres on the mouse cursor. Both to the pixel, as far as odd sizes allow.
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     auto centred_bytes = dialog_template(100, 50, 0, 0, DS_CENTER).bytes();
     HWND centred = modeless(centred_bytes, owner);
     RECT r{};
     GetWindowRect(centred, &r);
-    // Centred to the pixel, as far as odd sizes allow.
-    EXPECT_NEAR(r.left + r.right, owner_rect.left + owner_rect.right, 1);
-    EXPECT_NEAR(r.top + r.bottom, owner_rect.top + owner_rect.bottom, 1);
+    EXPECT_NEAR(r.left + r.right, work.left + work.right, 1);
+    EXPECT_NEAR(r.top + r.bottom, work.top + work.bottom, 1);
+
+    d.mouse_move(owner, 150, 120);
+    win32::pump_display_events();
+    auto mouse_bytes = dialog_template(100, 50, 0, 0, DS_CENTERMOUSE).bytes();
+    HWND on_mouse = modeless(mouse_bytes, owner);
+    GetWindowRect(on_mouse, &r);
+    EXPECT_NEAR(r.left + r.right, 2 * (owner_rect.left + 150), 1);
+    EXPECT_NEAR(r.top + r.bottom, 2 * (owner_rect.top + 120), 1);
 
     auto relative_bytes = dialog_template(100, 50, 8, 16).bytes();
     HWND relative = modeless(relative_bytes, owner);

@@ -3,6 +3,7 @@
 
 #include "dialog/dialog_state.h"
 #include "dialog/template.h"
+#include "message/queue.h"
 
 namespace win32::dlg {
 
@@ -19,19 +20,18 @@ POINT centred(const RECT& on, int w, int h)
     return POINT{on.left + (on.right - on.left - w) / 2, on.top + (on.bottom - on.top - h) / 2};
 }
 
-// Where a top-level dialog goes: centred when asked (or when a template at (0, 0) has no owner
-// to be placed against), else at its template position, then kept inside the work area.
+// Where a top-level dialog goes: on the mouse cursor for DS_CENTERMOUSE, centred in the work
+// area for DS_CENTER (the one screen holds any owner) or when a template at (0, 0) has no owner
+// to be placed against, else at its template position; then kept inside the work area.
 POINT place_top_level(const DialogTemplate& t, HWND owner, int x, int y, int w, int h)
 {
     RECT wa = work_area();
-    bool asked = t.style & (DS_CENTER | DS_CENTERMOUSE);
     bool unplaced = t.x == 0 && t.y == 0 && !(t.style & DS_ABSALIGN) && !owner;
     POINT p{x, y};
-    if (asked && owner) {
-        RECT r{};
-        GetWindowRect(owner, &r);
-        p = centred(r, w, h);
-    } else if (asked || unplaced) {
+    if (t.style & DS_CENTERMOUSE) {
+        POINT cursor = cursor_position();
+        p = POINT{cursor.x - w / 2, cursor.y - h / 2};
+    } else if ((t.style & DS_CENTER) || unplaced) {
         p = centred(wa, w, h);
     } else if (!(t.style & DS_ABSALIGN) && owner) {
         POINT origin{0, 0};
