@@ -154,6 +154,8 @@ TEST_P(QuorvelDialogRejects, LettersWithEnterShowTheMessageThenSelectTheField)
     d.then([&] {
         set(IDC_EDIT_LPARAM, "hello");
         set(IDC_EDIT_WPARAM, "12");
+        set(IDC_EDIT_IN_WPARAM, "9");
+        set(IDC_EDIT_IN_LPARAM, "later");
         set(c.field, "abc");
         tab_to(IDC_CHK_PARAMS_MSG_OK);
         d.key(VK_RETURN);
@@ -175,6 +177,7 @@ TEST_P(QuorvelDialogRejects, LettersWithEnterShowTheMessageThenSelectTheField)
         EXPECT_EQ(dlg.m_strLParam == "hello", c.lparam_read);
         EXPECT_EQ(dlg.m_nWParam == 12, c.wparam_read);
         EXPECT_EQ(dlg.m_nInWParam, 0) << "the rejected or later field is not read";
+        EXPECT_EQ(dlg.m_strInLParam, "") << "the field after the rejected one is not read";
         d.key(VK_ESCAPE);
     });
     EXPECT_EQ(run(), IDCANCEL);
@@ -188,6 +191,39 @@ TEST_P(QuorvelDialogRejects, LettersWithEnterShowTheMessageThenSelectTheField)
 INSTANTIATE_TEST_SUITE_P(BothIntegerFields, QuorvelDialogRejects,
                          ::testing::Values(Rejected{IDC_EDIT_WPARAM, true, false},
                                            Rejected{IDC_EDIT_IN_WPARAM, true, true}));
+
+TEST_F(QuorvelDialog, F1AsksTheApplicationForTheDialogsHelpAndReportsThatNoneCanStart)
+{
+    theApp.m_pMainWnd = &dlg;
+    for (unsigned modifiers : {0u, unsigned{display::ModShift}}) {
+        d.then([&, modifiers] {
+            afx::testing::clear_records();
+            d.key(VK_F1, modifiers);
+        });
+        if (modifiers == 0)
+            d.then([&] {
+                ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+                EXPECT_EQ(afx::testing::message_boxes()[0].text, "Failed to launch help.");
+                EXPECT_EQ(afx::testing::message_boxes()[0].caption, theApp.m_pszAppName);
+                d.key(VK_RETURN);
+            });
+        d.then([&, modifiers] {
+            const auto& requests = afx::testing::help_requests();
+            if (modifiers != 0) {
+                EXPECT_TRUE(requests.empty()) << "Shift+F1 asks for no help";
+                return;
+            }
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].data, static_cast<ULONG_PTR>(HID_BASE_RESOURCE + IDD_QUORVEL_DIALOG));
+            EXPECT_EQ(requests[0].file, theApp.m_pszHelpFilePath);
+            EXPECT_TRUE(requests[0].file.ends_with(".HLP")) << requests[0].file;
+            EXPECT_EQ(qtest::Driver::active(), dlg.m_hWnd) << "the dialog goes on";
+        });
+    }
+    d.then([&] { d.key(VK_ESCAPE); });
+    EXPECT_EQ(run(), IDCANCEL);
+    theApp.m_pMainWnd = nullptr;
+}
 
 TEST_F(QuorvelDialog, EscAndTheCloseBoxCloseEvenWithLettersInBothFields)
 {

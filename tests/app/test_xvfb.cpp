@@ -64,6 +64,7 @@ protected:
         if (pid_ == 0) {
             setenv("DISPLAY", x_->display().c_str(), 1);
             unsetenv("QUORVEL_DISPLAY");
+            unsetenv("QUORVEL_DPI");  // the sizes expected are those at the display's own DPI
             setenv("HOME", home_.c_str(), 1);
             for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
                 unsetenv(var);
