@@ -39,8 +39,10 @@ public:
     std::string exchanged;        // the fields the exchange visited, in order
     int changes = 0;              // EN_CHANGE notifications dispatched to the handler
     bool with_missing_control = false;
-    bool paint_throws = false;
+    enum class PaintFailure { none, before_painting, while_painting };
+    PaintFailure paint_failure = PaintFailure::none;
     int paints = 0;
+    HDC paint_dc = nullptr;       // the paint DC of the last failing paint
     std::function<void()> on_act;
 
     void DoDataExchange(CDataExchange* pDX) override
@@ -79,10 +81,13 @@ public:
     afx_msg void OnOutIntChange() { ++changes; }
     afx_msg void OnPaint()
     {
-        if (!paint_throws)
+        if (paint_failure == PaintFailure::none)
             return CDialog::OnPaint();
         ++paints;
+        if (paint_failure == PaintFailure::before_painting)
+            AfxThrowNotSupportedException();  // leaves with the window still to be painted
         CPaintDC dc(this);
+        paint_dc = dc.GetSafeHdc();
         AfxThrowNotSupportedException();  // leaves with the paint DC still open
     }
     afx_msg LRESULT OnFixtureMessage(WPARAM wParam, LPARAM)
@@ -363,35 +368,56 @@ TEST_F(DialogTest, WriteReplacesTextUpTo255CharactersOnlyWhenItDiffers)
 
 TEST_F(DialogTest, ExceptionInAHandlerIsShownAndTheDialogSurvives)
 {
+    // Each failing allocation after the handler's own lands in the report of its failure.
+    auto out_of_memory = [](int failures) {
+        return [failures] {
+            afx::testing::fail_next_allocations(failures);
+            g_kept = new int(5);  // the allocation fails
+            delete g_kept;
+        };
+    };
     struct Case {
+        const char* name;
         std::function<void()> act;
-        const char* text;
+        const char* text;  // null: the report itself failed and no box is up
         UINT type;
     } cases[] = {
-        {[] {
-             afx::testing::fail_next_allocations(1);
-             g_kept = new int(5);  // the allocation fails
-             delete g_kept;
-         },
-         "Out of memory.", MB_ICONEXCLAMATION | MB_SYSTEMMODAL},
-        {[] { AfxThrowNotSupportedException(); }, "An unsupported operation was attempted.", MB_ICONEXCLAMATION},
-        {[] { throw new CException; }, "Internal application error.", MB_ICONEXCLAMATION},
+        {"memory", out_of_memory(1), "Out of memory.", MB_ICONEXCLAMATION | MB_SYSTEMMODAL},
+        {"not supported", [] { AfxThrowNotSupportedException(); }, "An unsupported operation was attempted.",
+         MB_ICONEXCLAMATION},
+        {"no message", [] { throw new CException; }, "Internal application error.", MB_ICONEXCLAMATION},
+        {"memory, again while reporting", out_of_memory(2), nullptr, 0},
+        {"memory, whenever reporting allocates", out_of_memory(1000), nullptr, 0},
     };
-    run([&] {
+    INT_PTR result = run([&] {
         for (const Case& c : cases) {
             afx::testing::clear_records();
             dlg.on_act = c.act;
-            answer_box();
-            ::SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kAct, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(dlg.item(kAct)));
-            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << c.text;
-            EXPECT_EQ(afx::testing::message_boxes()[0].text, c.text);
-            EXPECT_EQ(afx::testing::message_boxes()[0].type & (MB_ICONMASK | MB_SYSTEMMODAL), c.type);
-            EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+            if (c.text)
+                answer_box();
+            bool escaped = false;
+            try {
+                ::SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kAct, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(dlg.item(kAct)));
+            } catch (CException* e) {
+                escaped = true;
+                e->Delete();
+            }
+            afx::testing::fail_next_allocations(0);
+            EXPECT_FALSE(escaped) << c.name << ": the exception left the window procedure";
+            EXPECT_TRUE(::IsWindow(dlg.m_hWnd)) << c.name;
+            if (!c.text)
+                continue;
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << c.name;
+            const auto& box = afx::testing::message_boxes()[0];
+            EXPECT_EQ(box.text, c.text);
+            EXPECT_EQ(box.type & (MB_ICONMASK | MB_SYSTEMMODAL), c.type) << c.name;
+            EXPECT_EQ(box.owner, dlg.m_hWnd) << c.name;
+            EXPECT_EQ(box.caption, app.m_pszAppName) << c.name;
         }
         dlg.on_act = nullptr;
     });
-    EXPECT_EQ(dlg.m_hWnd, nullptr) << "the dialog kept running until Esc";
+    EXPECT_EQ(result, IDCANCEL) << "the dialog kept running until Esc";
 }
 
 TEST_F(DialogTest, ClickOnTheButtonReachesItsHandler)
@@ -559,18 +585,35 @@ TEST_F(DialogTest, RegisteredMessageSentToItselfRunsItsHandlerBeforeTheSendRetur
 
 TEST_F(DialogTest, PaintHandlerThatThrowsEndsItsPaintAndIsNotAskedAgain)
 {
+    using Failure = CFixtureDlg::PaintFailure;
+    struct Case {
+        Failure failure;
+        const char* name;
+    } cases[] = {
+        {Failure::before_painting, "thrown before painting begins"},
+        {Failure::while_painting, "thrown with the paint DC open"},
+    };
     run([&] {
-        d.run_until_idle();
-        dlg.paint_throws = true;
-        ::InvalidateRect(dlg.m_hWnd, nullptr, TRUE);
-        answer_box();
-        d.run_until_idle();
-        EXPECT_EQ(dlg.paints, 1) << "the window was validated: no second paint";
-        RECT r{};
-        EXPECT_FALSE(::GetUpdateRect(dlg.m_hWnd, &r, FALSE));
-        ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
-        EXPECT_EQ(afx::testing::message_boxes()[0].text, "An unsupported operation was attempted.");
-        dlg.paint_throws = false;
+        for (const Case& c : cases) {
+            d.run_until_idle();
+            afx::testing::clear_records();
+            dlg.paints = 0;
+            dlg.paint_dc = nullptr;
+            dlg.paint_failure = c.failure;
+            ::InvalidateRect(dlg.m_hWnd, nullptr, TRUE);
+            answer_box();
+            d.run_until_idle();
+            dlg.paint_failure = Failure::none;
+            EXPECT_EQ(dlg.paints, 1) << c.name << ": the window was validated, no second paint";
+            RECT r{};
+            EXPECT_FALSE(::GetUpdateRect(dlg.m_hWnd, &r, FALSE)) << c.name;
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u) << c.name;
+            EXPECT_EQ(afx::testing::message_boxes()[0].text, "An unsupported operation was attempted.");
+            if (c.failure == Failure::while_painting) {
+                ASSERT_NE(dlg.paint_dc, nullptr);
+                EXPECT_EQ(::WindowFromDC(dlg.paint_dc), nullptr) << "the paint was ended";
+            }
+        }
     });
 }
 

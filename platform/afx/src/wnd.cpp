@@ -374,16 +374,29 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 namespace {
 
-// A handler's framework exception: reported, and the message counts as handled.
+// A handler's framework exception: reported, and the message counts as handled. Reporting
+// needs memory too (the text, the record, the box's windows); a failure there is dropped, so
+// that nothing leaves the window procedure and the window goes on running.
 void report_handler_exception(CException* e)
 {
     if (dynamic_cast<CUserException*>(e))
         return;  // the user has been told already
-    if (dynamic_cast<CMemoryException*>(e)) {
-        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-        return;
+    try {
+        if (dynamic_cast<CMemoryException*>(e)) {
+            // Memory has just run out: the text goes on the stack.
+            char text[256];
+            int got = ::LoadStringA(AfxGetResourceHandle(), AFX_IDP_FAILED_MEMORY_ALLOC, text, sizeof text);
+            if (got <= 0 && AfxGetInstanceHandle() != AfxGetResourceHandle())
+                got = ::LoadStringA(AfxGetInstanceHandle(), AFX_IDP_FAILED_MEMORY_ALLOC, text, sizeof text);
+            if (got <= 0)
+                text[0] = '\0';
+            AfxMessageBox(text, MB_ICONEXCLAMATION | MB_SYSTEMMODAL, AFX_IDP_FAILED_MEMORY_ALLOC);
+            return;
+        }
+        e->ReportError(MB_ICONEXCLAMATION, AFX_IDP_INTERNAL_FAILURE);
+    } catch (CException* again) {
+        again->Delete();
     }
-    e->ReportError(MB_ICONEXCLAMATION, AFX_IDP_INTERNAL_FAILURE);
 }
 
 }  // namespace
@@ -418,11 +431,13 @@ LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
         try {
             result = wnd->WindowProc(message, wParam, lParam);
         } catch (CException* e) {
+            // Validated before the report: the box's loop would otherwise ask it to paint again
+            // at once, and a handler that fails before it begins painting would fail for ever.
+            if (message == WM_PAINT)
+                ::ValidateRect(hwnd, nullptr);
             report_handler_exception(e);
             e->Delete();
             result = 0;
-            if (message == WM_PAINT)
-                ::ValidateRect(hwnd, nullptr);  // or it would be asked to paint again at once
         }
         alive = frame.f.alive;
     }
