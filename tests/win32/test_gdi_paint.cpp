@@ -48,14 +48,21 @@ protected:
     {
         return CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, x, y, w, h, top, nullptr, nullptr, nullptr);
     }
-    void fill(HWND hwnd, COLORREF colour)
+    // Fills everything hwnd's DC (GetDC's, or BeginPaint's over the whole client) lets through.
+    void fill(HWND hwnd, COLORREF colour, bool begin_paint = false)
     {
-        HDC dc = GetDC(hwnd);
+        PAINTSTRUCT ps{};
+        if (begin_paint)
+            InvalidateRect(hwnd, nullptr, FALSE);
+        HDC dc = begin_paint ? BeginPaint(hwnd, &ps) : GetDC(hwnd);
         ASSERT_NE(dc, nullptr);
         HBRUSH b = CreateSolidBrush(colour);
         RECT huge{-1000, -1000, 1000, 1000};
         EXPECT_EQ(FillRect(dc, &huge, b), 1);
-        ReleaseDC(hwnd, dc);
+        if (begin_paint)
+            EndPaint(hwnd, &ps);
+        else
+            ReleaseDC(hwnd, dc);
         DeleteObject(b);
     }
     // Counts the surface pixels of top of each colour, inside and outside r (client coordinates).
@@ -77,27 +84,46 @@ protected:
 
 TEST_F(GdiPaint, ChildPaintingStaysInsideTheChild)
 {
-    HWND child = child_at(20, 30, 40, 25);
-    ASSERT_NE(child, nullptr);
-    d.run_until_idle();
-    fill(top, RGB(255, 0, 0));
-    fill(child, RGB(0, 0, 255));
-    int in = 0, out = 0;
-    count(RECT{20, 30, 60, 55}, RGB(0, 0, 255), in, out);
-    EXPECT_EQ(in, 40 * 25);
-    EXPECT_EQ(out, 0);
-    count(RECT{20, 30, 60, 55}, RGB(255, 0, 0), in, out);
-    EXPECT_EQ(out, 200 * 100 - 40 * 25) << "the parent's pixels outside the child are untouched";
-
-    // A grandchild partly outside its parent is clipped by it too.
-    HWND grandchild = CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 30, 10, 50, 50, child, nullptr,
-                                      nullptr, nullptr);
-    d.run_until_idle();
-    fill(top, RGB(255, 0, 0));
-    fill(grandchild, RGB(0, 255, 0));
-    count(RECT{50, 40, 60, 55}, RGB(0, 255, 0), in, out);
-    EXPECT_EQ(in, 10 * 15);
-    EXPECT_EQ(out, 0);
+    // A child at {20, 30, 60, 55} of top, perhaps with a grandchild at {30, 10, 80, 60} of it;
+    // the last of them paints blue everywhere through its own DC.
+    struct Case {
+        const char* what;
+        DWORD child_visible, grandchild_visible;
+        bool grandchild, begin_paint, shown_later;
+        RECT reached;  // in top's client coordinates
+    } cases[] = {
+        {"a child", WS_VISIBLE, 0, false, false, false, {20, 30, 60, 55}},
+        {"a child in BeginPaint", WS_VISIBLE, 0, false, true, false, {20, 30, 60, 55}},
+        {"a grandchild partly outside its parent", WS_VISIBLE, WS_VISIBLE, true, false, false, {50, 40, 60, 55}},
+        {"a hidden child", 0, 0, false, false, false, {}},
+        {"a hidden child in BeginPaint", 0, 0, false, true, false, {}},
+        {"a grandchild of a hidden child", 0, WS_VISIBLE, true, false, false, {}},
+        {"a hidden grandchild", WS_VISIBLE, 0, true, false, false, {}},
+        {"a child shown after it was created hidden", 0, 0, false, true, true, {20, 30, 60, 55}},
+    };
+    for (const Case& c : cases) {
+        HWND child = CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | c.child_visible, 20, 30, 40, 25, top, nullptr,
+                                     nullptr, nullptr);
+        ASSERT_NE(child, nullptr);
+        HWND target = child;
+        if (c.grandchild)
+            target = CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | c.grandchild_visible, 30, 10, 50, 50, child,
+                                     nullptr, nullptr, nullptr);
+        if (c.shown_later)
+            ShowWindow(child, SW_SHOWNA);
+        d.run_until_idle();
+        fill(top, RGB(255, 0, 0));
+        fill(target, RGB(0, 0, 255), c.begin_paint);
+        const int area = (c.reached.right - c.reached.left) * (c.reached.bottom - c.reached.top);
+        int in = 0, out = 0;
+        count(c.reached, RGB(0, 0, 255), in, out);
+        EXPECT_EQ(in, area) << c.what;
+        EXPECT_EQ(out, 0) << c.what;
+        count(c.reached, RGB(255, 0, 0), in, out);
+        EXPECT_EQ(out, 200 * 100 - area) << c.what << ": the parent's pixels outside are untouched";
+        DestroyWindow(child);
+        d.run_until_idle();
+    }
 }
 
 TEST_F(GdiPaint, ClipChildrenAndClipSiblingsLeaveOthersAlone)

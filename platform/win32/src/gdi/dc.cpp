@@ -49,9 +49,13 @@ bool shown(const Wnd* w)
     return (w->style & WS_VISIBLE) != 0;
 }
 
-// The part of w's client area that its DC may touch, in surface coordinates.
+// The part of w's client area that its DC may touch, in surface coordinates. A window that is
+// hidden, or inside a hidden one, has none.
 Region window_clip(Wnd* w)
 {
+    for (const Wnd* a = w; a; a = a->parent)
+        if (!shown(a))
+            return Region();
     Region clip(visible_client_in_surface(w));
     POINT origin = client_origin_in_surface(w);
     if (w->style & WS_CLIPCHILDREN) {
