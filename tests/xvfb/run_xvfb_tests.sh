@@ -22,8 +22,9 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     exit 77
 fi
 
-# -displayfd lets the server pick a free display number and tell us which one it took.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+# -displayfd lets the server pick a free display number and tell us which one it took. The
+# screen claims the size of a dense monitor, which the program must not take for a DPI setting.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 200 -nolisten tcp -noreset \
     3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 

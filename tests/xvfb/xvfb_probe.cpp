@@ -78,47 +78,37 @@ TEST(SdlStartUp, TheStartUpChoiceIsSdlWhenThereIsADisplay) {
     EXPECT_STREQ(backend->name(), "sdl");
 }
 
-TEST(SdlStartUp, ExplicitDpiWinsAndNonsenseIsIgnored) {
-    std::string why;
-    int measured;
-    {
-        unsetenv("QUORVEL_DPI");
-        auto backend = display::create_sdl_backend(why);
-        ASSERT_TRUE(backend) << why;
-        measured = backend->dpi();
-        EXPECT_EQ(measured % 24, 0) << measured;
-        EXPECT_GE(measured, 96);
-    }
-    const struct { const char* value; int expected; } cases[] = {
-        {"144", 144}, {"120", 120}, {"5", measured}, {"lots", measured}, {"", measured},
+TEST(SdlStartUp, DpiIsQuorvelDpiElseTheDesktopsElse96) {
+    // run_xvfb_tests.sh gives the screen the physical size of a 200 DPI monitor, and SDL measures
+    // it when it does not ask XRandR (whose outputs Xvfb leaves without a size). A monitor's size
+    // is no setting of the desktop's: it must not count.
+    ASSERT_NE(xt::run("xdpyinfo | grep resolution").find("200 dots per inch"), std::string::npos);
+    setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
+    // What a desktop's scaling setting (or xrdb) leaves on the root window.
+    const char* desktop = "Xft.antialias:\t1\nXft.dpi:\t168\n";
+    const struct { const char* resources; const char* quorvel_dpi; int expected; } cases[] = {
+        {nullptr, nullptr, 96}, {nullptr, "144", 144}, {nullptr, "120", 120}, {nullptr, "5", 96},
+        {nullptr, "lots", 96},  {nullptr, "", 96},     {desktop, nullptr, 168}, {desktop, "100", 100},
+        {desktop, "5", 168},
     };
     for (const auto& c : cases) {
-        setenv("QUORVEL_DPI", c.value, 1);
+        if (c.resources)
+            xt::run(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + c.resources + "'");
+        else
+            xt::run("xprop -root -remove RESOURCE_MANAGER");
+        if (c.quorvel_dpi)
+            setenv("QUORVEL_DPI", c.quorvel_dpi, 1);
+        else
+            unsetenv("QUORVEL_DPI");
+        std::string why;
         auto backend = display::create_sdl_backend(why);
         ASSERT_TRUE(backend) << why;
-        EXPECT_EQ(backend->dpi(), c.expected) << "QUORVEL_DPI=" << c.value;
+        EXPECT_EQ(backend->dpi(), c.expected)
+            << (c.resources ? "Xft.dpi 168" : "no Xft.dpi") << ", QUORVEL_DPI=" << (c.quorvel_dpi ? c.quorvel_dpi : "unset");
     }
     unsetenv("QUORVEL_DPI");
-}
-
-TEST(SdlStartUp, DesktopXftDpiComesBeforeTheMeasuredOne) {
-    // What a desktop's scaling setting (or xrdb) leaves on the root window.
-    xt::run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.antialias:\t1\nXft.dpi:\t168\n'");
-    std::string why;
-    int from_desktop = 0, overridden = 0;
-    {
-        auto backend = display::create_sdl_backend(why);
-        if (backend) from_desktop = backend->dpi();
-    }
-    setenv("QUORVEL_DPI", "100", 1);
-    {
-        auto backend = display::create_sdl_backend(why);
-        if (backend) overridden = backend->dpi();
-    }
-    unsetenv("QUORVEL_DPI");
+    unsetenv("SDL_VIDEO_X11_XRANDR");
     xt::run("xprop -root -remove RESOURCE_MANAGER");
-    EXPECT_EQ(from_desktop, 168) << why;
-    EXPECT_EQ(overridden, 100) << why;
 }
 
 TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {

@@ -60,12 +60,8 @@ int choose_dpi() {
         const int value = std::atoi(env);
         if (value >= 48 && value <= 960) return value;
     }
+    // The desktop's setting, not the monitor's size: a desktop that says nothing wants 96.
     if (const int desktop = xft_dpi()) return desktop;
-    float hdpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi >= 48 && hdpi <= 960) {
-        const int step = 24;
-        return std::max(96, static_cast<int>((hdpi + step / 2) / step) * step);
-    }
     return 96;
 }
 

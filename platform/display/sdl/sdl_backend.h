@@ -90,7 +90,7 @@ private:
 };
 
 // The DPI that fonts and metrics should use: QUORVEL_DPI when set, else the desktop's Xft.dpi,
-// else what SDL measures for the primary display rounded to a 25% step of 96, else 96.
+// else 96.
 int choose_dpi();
 
 }  // namespace display::sdl
