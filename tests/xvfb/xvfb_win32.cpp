@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "../../platform/win32/src/gdi/style_painter.h"
 #include "display/sdl.h"
 #include "win32/platform.h"
 #include "win32/windows.h"
@@ -155,28 +156,47 @@ TEST_F(WindowsOnX, PaintedChildReachesTheScreenAtItsPlace) {
 }
 
 TEST_F(WindowsOnX, ClickingTheCheckBoxTicksItOnScreenToo) {
+    // The inside of the box, less its sunken edge, is white until the tick is drawn in it.
+    RECT client;
+    GetClientRect(check, &client);
+    HDC dc = GetDC(check);
+    const RECT box = win32::style::check_box_rect(dc, client);
+    ReleaseDC(check, dc);
+    const RECT inside{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
     const display::Rect control = on_screen(check);
-    // The square at the left holds the tick; the focus rectangle goes round the text.
-    const display::Rect box{control.x, control.y, 16, control.height};
-    const display::Image before = xt::grab(box);
+    const display::Rect area{control.x + inside.left, control.y + inside.top, inside.right - inside.left,
+                             inside.bottom - inside.top};
+    const auto dark_on_screen = [&] {
+        const display::Image shot = xt::grab(area);
+        EXPECT_EQ(shot.width, area.width);
+        int dark = 0;
+        for (std::uint32_t p : shot.pixels)
+            dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 96;
+        return dark;
+    };
+    EXPECT_EQ(dark_on_screen(), 0);
+
     click(check, 8, 10);
     ASSERT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
     settle();
-    const display::Image after = xt::grab(box);
-    ASSERT_EQ(after.width, before.width);
-    EXPECT_NE(after.pixels, before.pixels) << "the tick never reached the screen";
+    EXPECT_GE(dark_on_screen(), 21) << "the tick (7 columns of 3) never reached the screen";
 
     const std::string path = "xvfb_checked.png";
     ASSERT_TRUE(win32::screenshot_window(top, path));
     display::Image shot;
     std::string error;
     ASSERT_TRUE(display::read_png(path, shot, error)) << error;
-    for (int y = 0; y < box.height; ++y)
-        for (int x = 0; x < box.width; ++x)
-            ASSERT_EQ(shot.at(10 + x, 10 + y), after.at(x, y)) << "screen and buffer differ at " << x << "," << y;
+    const display::Image screen = xt::grab(area);
+    ASSERT_EQ(screen.width, area.width);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            ASSERT_EQ(shot.at(10 + inside.left + x, 10 + inside.top + y), screen.at(x, y))
+                << "screen and buffer differ at " << x << "," << y;
 
     click(check, 8, 10);
-    EXPECT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    ASSERT_TRUE(run_until([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    settle();
+    EXPECT_EQ(dark_on_screen(), 0) << "the tick stayed on the screen";
 }
 
 TEST_F(WindowsOnX, ClickingThePushButtonNotifiesItsParent) {
