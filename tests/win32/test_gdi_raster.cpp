@@ -1,6 +1,7 @@
 // Drawing rules checked on pixels the test owns, through a DC over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -393,16 +394,41 @@ TEST(GdiText, EndEllipsisKeepsALongLineInsideTheRectangle)
 
 TEST(GdiText, DrawTextAlignsInTheRectangle)
 {
-    Bitmap bm(200, 40);
-    SetBkMode(bm.dc, OPAQUE);
-    SetBkColor(bm.dc, RGB(0, 0, 0));
-    SIZE s = extent(bm.dc, "Hi");
-    RECT r{0, 0, 200, 40};
-    int offset = DrawTextA(bm.dc, "Hi", -1, &r, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
-    EXPECT_EQ(offset, 40);
-    EXPECT_EQ(bm.at(199, 39), RGB(0, 0, 0));
-    EXPECT_EQ(bm.at(200 - s.cx - 1, 39), win32::gdi::to_colorref(kPaper));
-    EXPECT_EQ(bm.at(199, 40 - s.cy - 1), win32::gdi::to_colorref(kPaper));
+    // The opaque black background marks the line's cell; the result is the distance from the
+    // rectangle's top to the bottom of the line drawn.
+    struct Case {
+        UINT format;
+        int height;
+    } cases[] = {
+        {DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 40},
+        {DT_SINGLELINE | DT_VCENTER, 60},
+        {DT_SINGLELINE | DT_CENTER | DT_VCENTER, 61},
+    };
+    for (const Case& c : cases) {
+        Bitmap bm(200, c.height);
+        SetBkMode(bm.dc, OPAQUE);
+        SetBkColor(bm.dc, RGB(0, 0, 0));
+        SIZE s = extent(bm.dc, "Hi");
+        TEXTMETRICA tm{};
+        GetTextMetricsA(bm.dc, &tm);
+        RECT r{0, 0, 200, c.height};
+        int result = DrawTextA(bm.dc, "Hi", -1, &r, c.format);
+        RECT ink{200, c.height, 0, 0};
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (bm.at(x, y) != win32::gdi::to_colorref(kPaper))
+                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                               std::max<LONG>(ink.bottom, y + 1)};
+        const int spare_x = 200 - s.cx, spare_y = c.height - tm.tmHeight;
+        const int left = (c.format & DT_RIGHT) ? spare_x : (c.format & DT_CENTER) ? spare_x / 2 : 0;
+        const int above = (c.format & DT_BOTTOM) ? spare_y : spare_y / 2;
+        EXPECT_NEAR(ink.left, left, 1) << c.format;
+        EXPECT_EQ(ink.right - ink.left, s.cx) << c.format;
+        EXPECT_NEAR(ink.top, above, 1) << c.format;
+        EXPECT_NEAR(c.height - ink.bottom, spare_y - above, 1) << c.format;
+        EXPECT_EQ(ink.bottom - ink.top, tm.tmHeight) << c.format;
+        EXPECT_EQ(result, ink.bottom) << c.format;
+    }
 }
 
 TEST(GdiText, InvalidUtf8IsDrawnAsReplacementCharacters)
