@@ -1,6 +1,9 @@
 // The caret: one per thread, drawn by inverting its rectangle, shown and hidden in pairs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "dialog_fixture.h"
 
 using namespace qtest;
@@ -11,6 +14,20 @@ HWND plain_window()
 {
     return CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 100, 100, 80, 40, nullptr, nullptr, nullptr,
                            nullptr);
+}
+
+// Waits for hwnd's next timer to come due and dispatches it; false if none does for seconds.
+bool dispatch_next_timer(HWND hwnd)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MSG m;
+    while (!PeekMessageA(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    DispatchMessageA(&m);
+    return true;
 }
 
 }  // namespace
@@ -65,4 +82,40 @@ TEST(Caret, BelongsToOneWindowAtATime)
     DestroyWindow(b);
     EXPECT_FALSE(ShowCaret(nullptr));
     EXPECT_FALSE(SetCaretPos(1, 1));
+}
+
+TEST(Caret, BlinksWhileTheEditHasTheFocusAndStopsWithoutIt)
+{
+    Driver d;
+    HWND w = plain_window();
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 60, 24, w, nullptr, nullptr,
+                                nullptr);
+    ASSERT_TRUE(edit);
+    SetFocus(edit);
+    d.run_until_idle();
+    POINT p{};
+    ASSERT_TRUE(GetCaretPos(&p));
+    RECT client{};
+    GetClientRect(edit, &client);
+    // The pixels of the caret's column that differ from the empty field's middle column.
+    auto caret_pixels = [&] {
+        int n = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            n += d.pixel(edit, p.x, y) != d.pixel(edit, client.right / 2, y);
+        return n;
+    };
+    const int shown = caret_pixels();
+    EXPECT_GT(shown, 0);
+    ASSERT_TRUE(dispatch_next_timer(edit));
+    EXPECT_EQ(caret_pixels(), 0) << "the blink hid the caret";
+    ASSERT_TRUE(dispatch_next_timer(edit));
+    EXPECT_EQ(caret_pixels(), shown) << "the blink showed it again";
+
+    SetFocus(w);
+    d.run_until_idle();
+    EXPECT_EQ(caret_pixels(), 0);
+    // Long enough for a blink still running to come due; run_until_idle dispatches due timers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * GetCaretBlinkTime()));
+    d.run_until_idle();
+    EXPECT_EQ(caret_pixels(), 0) << "the caret blinks without the focus";
 }
