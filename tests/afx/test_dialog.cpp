@@ -244,6 +244,9 @@ TEST_F(DialogTest, ReadsIntegersByTheExchangeRule)
         {"", false, 0},         {"   ", false, 0},   {"- 5", false, 0}, {"abc", false, 0},
         {std::string(62, ' ') + "5", true, 5},
         {std::string(63, ' ') + "5", false, 0},   // the digit lies beyond the 63 characters read
+        // A stray byte after the 63rd character does not take the character before it along.
+        {std::string(62, ' ') + "5\xB0", true, 5},
+        {std::string(61, ' ') + "42\x80\x80", true, 42},
     };
     run([&] {
         for (const Case& c : cases) {

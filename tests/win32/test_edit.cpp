@@ -244,24 +244,37 @@ TEST(Edit, LongTextsAreKeptWhole)
 
 TEST(Edit, TheCaretNeverLandsInsideACharacter)
 {
+    const char* const scripts = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";  // a é € 😀 b
     Driver d;
     EditDialog e;
-    SetWindowTextA(e.edit(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b");
+    // A stray or malformed byte is a character of its own; a whole sequence is one character.
+    struct Case {
+        const char* text;
+        std::vector<DWORD> stops;
+    } cases[] = {
+        {scripts, {0, 1, 3, 6, 10, 11}},
+        {"a\x80" "b\xE2\x82" "c\xF0\x9F\x98", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"\xED\xA0\x80\xC0\xAF" "x", {0, 1, 2, 3, 4, 5, 6}},  // a surrogate, an overlong form
+    };
     SetFocus(e.edit());
-    SendMessageA(e.edit(), EM_SETSEL, 0, 0);
-    std::vector<DWORD> stops;
-    std::vector<LONG> xs;
-    for (int i = 0; i < 6; ++i) {
-        stops.push_back(e.sel().second);
-        POINT p{};
-        GetCaretPos(&p);
-        xs.push_back(p.x);
-        d.key(VK_RIGHT);
-        d.run_until_idle();
+    for (const Case& c : cases) {
+        SetWindowTextA(e.edit(), c.text);
+        SendMessageA(e.edit(), EM_SETSEL, 0, 0);
+        std::vector<DWORD> stops;
+        std::vector<LONG> xs;
+        for (size_t i = 0; i < c.stops.size(); ++i) {
+            stops.push_back(e.sel().second);
+            POINT p{};
+            GetCaretPos(&p);
+            xs.push_back(p.x);
+            d.key(VK_RIGHT);
+            d.run_until_idle();
+        }
+        EXPECT_EQ(stops, c.stops) << c.text;
+        EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << c.text;
+        EXPECT_LT(xs.front(), xs.back()) << c.text;
     }
-    EXPECT_EQ(stops, (std::vector<DWORD>{0, 1, 3, 6, 10, 11}));
-    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
-    EXPECT_LT(xs.front(), xs.back());
+    SetWindowTextA(e.edit(), scripts);
 
     // Clicks anywhere along the text land on boundaries too, further right never earlier. The
     // clicks are 3 pixels apart so that no two make a double click.

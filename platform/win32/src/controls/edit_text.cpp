@@ -17,32 +17,68 @@ bool space(const std::string& s, std::size_t pos)
     return c == ' ' || c == '\t';
 }
 
+// The length of the character that starts at pos: a whole well-formed UTF-8 sequence, else one
+// byte. A stray or malformed byte is a character of its own, as the text decoder shows it.
+std::size_t char_length(const std::string& s, std::size_t pos)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned lead = byte(pos);
+    std::size_t length = 1;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;  // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 1;
+    }
+    if (pos + length > s.size() || byte(pos + 1) < low || byte(pos + 1) > high)
+        return 1;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!continuation(s[pos + i]))
+            return 1;
+    }
+    return length;
+}
+
 }  // namespace
 
 bool is_boundary(const std::string& s, std::size_t pos)
 {
-    return pos == 0 || pos >= s.size() || !continuation(s[pos]);
+    return floor_boundary(s, pos) == pos || pos >= s.size();
 }
 
 std::size_t floor_boundary(const std::string& s, std::size_t pos)
 {
     if (pos >= s.size())
         return s.size();
-    // A stray run of continuation bytes counts as characters of one byte each beyond 3.
-    std::size_t start = pos;
-    while (pos > 0 && continuation(s[pos]) && start - pos < 3)
-        --pos;
-    return continuation(s[pos]) ? start : pos;
+    if (!continuation(s[pos]))
+        return pos;
+    // Inside a character only if a well-formed sequence that starts up to three bytes back
+    // reaches over pos; a stray continuation byte starts a character of its own.
+    for (std::size_t back = 1; back <= 3 && back <= pos; ++back) {
+        const std::size_t start = pos - back;
+        if (!continuation(s[start]))
+            return start + char_length(s, start) > pos ? start : pos;
+    }
+    return pos;
 }
 
 std::size_t next_char(const std::string& s, std::size_t pos)
 {
     if (pos >= s.size())
         return s.size();
-    std::size_t n = pos + 1;
-    while (n < s.size() && continuation(s[n]) && n - pos < 4)
-        ++n;
-    return n;
+    return pos + char_length(s, pos);
 }
 
 std::size_t prev_char(const std::string& s, std::size_t pos)
