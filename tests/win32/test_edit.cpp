@@ -107,6 +107,8 @@ TEST(Edit, KeySequencesEditTextAndSelection)
         {"typed text in any script", "", 0, 0, {type("\xD0\x96\xE4\xB8\xAD")}, "\xD0\x96\xE4\xB8\xAD", 5, 5},
         {"ctrl+z takes back a run of typing", "ab", 2, 2, {type("cde"), key('Z', kCtrl)}, "ab", 2, 2},
         {"ctrl+z restores what typing replaced", "abcd", 1, 3, {type("Z"), key('Z', kCtrl)}, "abcd", 1, 3},
+        {"ctrl+z restores what a run of typing replaced", "hello", 0, 5, {type("ab"), key('Z', kCtrl)}, "hello", 0,
+         5},
         {"ctrl+z restores a run of backspaces", "abcd", 4, 4, {key(VK_BACK), key(VK_BACK), key('Z', kCtrl)}, "abcd",
          2, 4},
         {"a second ctrl+z redoes", "ab", 2, 2, {type("cd"), key('Z', kCtrl), key('Z', kCtrl)}, "abcd", 2, 4},
@@ -274,6 +276,12 @@ TEST(Edit, TheCaretNeverLandsInsideACharacter)
         EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << c.text;
         EXPECT_LT(xs.front(), xs.back()) << c.text;
     }
+    // Stray bytes the program puts in may join into one character: the caret stays outside it.
+    SetWindowTextA(e.edit(), "\x80");
+    SendMessageA(e.edit(), EM_SETSEL, 0, 0);
+    SendMessageA(e.edit(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\xF0\x9F\x98"));
+    EXPECT_EQ(e.text(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{0, 0}));
     SetWindowTextA(e.edit(), scripts);
 
     // Clicks anywhere along the text land on boundaries too, further right never earlier. The
@@ -423,9 +431,64 @@ TEST(Edit, WithoutAutoScrollTypingStopsAtTheFieldsWidth)
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, 200u);
     EXPECT_GT(e.count(EN_MAXTEXT), 0);
-    // The program can still put in more than fits.
+    // The program can still put in more than fits, and the user can still edit it down.
     SetWindowTextA(e.edit(), std::string(200, 'w').c_str());
     EXPECT_EQ(e.text().size(), 200u);
+    e.log.commands.clear();
+    d.key(VK_END);
+    d.key(VK_BACK);
+    d.key(VK_HOME);
+    d.key(VK_DELETE);
+    d.key(VK_RIGHT, kShift);
+    d.type("i");  // narrower than the w it replaces
+    d.run_until_idle();
+    EXPECT_EQ(e.text(), "i" + std::string(197, 'w'));
+    EXPECT_EQ(e.count(EN_MAXTEXT), 0);
+    d.type("w");  // but it grows no wider
+    d.run_until_idle();
+    EXPECT_EQ(e.text().size(), 198u);
+    EXPECT_EQ(e.count(EN_MAXTEXT), 1);
+
+    // A password field fits as many characters as stars fit, narrow letters or wide.
+    std::vector<std::size_t> kept_stars;
+    for (char letter : {'i', 'W'}) {
+        EditDialog p(30, ES_PASSWORD);
+        SetFocus(p.edit());
+        d.type(std::string(100, letter));
+        d.run_until_idle();
+        kept_stars.push_back(p.text().size());
+    }
+    EXPECT_GT(kept_stars[0], 0u);
+    EXPECT_LT(kept_stars[0], 100u);
+    EXPECT_EQ(kept_stars[0], kept_stars[1]);
+}
+
+TEST(Edit, ANewFontKeepsTheCaretInView)
+{
+    Driver d;
+    EditDialog e(60);
+    SetWindowTextA(e.edit(), std::string(60, 'x').c_str());
+    SetFocus(e.edit());
+    d.key(VK_END);
+    d.run_until_idle();
+    RECT client{};
+    GetClientRect(e.edit(), &client);
+    for (int height : {-30, -8, -12}) {
+        HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                 "MS Shell Dlg");
+        ASSERT_NE(font, nullptr);
+        SendMessageA(e.edit(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        d.run_until_idle();
+        POINT caret{};
+        GetCaretPos(&caret);
+        EXPECT_GE(caret.x, client.left) << height;
+        EXPECT_LT(caret.x, client.right) << height;
+        // The caret is at the end of the text: no empty room is left at the right while text
+        // is scrolled out at the left.
+        EXPECT_GT(caret.x, client.right / 2) << height;
+        SendMessageA(e.edit(), WM_SETFONT, 0, FALSE);
+        DeleteObject(font);
+    }
 }
 
 TEST(Edit, PasswordFieldsShowStarsAndKeepTheTextOffTheClipboard)

@@ -91,16 +91,17 @@ std::string filtered(HWND hwnd, std::string s)
     return s;
 }
 
-// Without ES_AUTOHSCROLL the field never scrolls, so the user cannot type past its width.
+// Without ES_AUTOHSCROLL the field never scrolls, so the user cannot type past its width. A
+// change that leaves the text no wider (a deletion, a narrower replacement) is always allowed,
+// so that a text set wider than the field can still be edited down.
 bool fits_unscrolled(HWND hwnd, const std::string& s, std::size_t lo, std::size_t hi, const std::string& insert)
 {
-    std::string after = s.substr(0, lo) + insert + s.substr(hi);
-    MeasureDc dc(font_of(hwnd));
-    SIZE size{};
-    if (!dc.get() || !GetTextExtentPoint32A(dc.get(), after.data(), static_cast<int>(after.size()), &size))
+    const std::string after = s.substr(0, lo) + insert + s.substr(hi);
+    const int wide = shown_width(hwnd, after);
+    if (wide < 0)
         return true;
     RECT tr = text_rect(hwnd);
-    return size.cx <= tr.right - tr.left;
+    return wide <= tr.right - tr.left || wide <= shown_width(hwnd, s);
 }
 
 // Replaces the selection; the limit cuts what does not fit (EN_MAXTEXT tells the parent).
@@ -114,8 +115,8 @@ void remember_for_undo(EditState* st, const std::string& s, std::size_t lo, std:
     UndoRecord& u = st->undo;
     bool pure_insert = lo == hi && inserted > 0;
     bool pure_delete = lo != hi && inserted == 0;
-    if (u.valid && pure_insert && u.removed.empty() && lo == u.pos + u.inserted) {
-        u.inserted += inserted;  // typing on
+    if (u.valid && pure_insert && lo == u.pos + u.inserted) {
+        u.inserted += inserted;  // typing on, also over what the first character replaced
     } else if (u.valid && pure_delete && u.inserted == 0 && hi == u.pos) {
         u.removed.insert(0, s, lo, hi - lo);  // backspacing on
         u.pos = lo;
@@ -166,7 +167,8 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
     }
     remember_for_undo(st, s, lo, hi, insert.size(), undoable);
     s.replace(lo, hi - lo, insert);
-    st->anchor = st->caret = lo + insert.size();
+    // Stray bytes on either side may have joined into one character: stay on a boundary.
+    st->anchor = st->caret = floor_boundary(s, lo + insert.size());
     if (!text_changed(hwnd, st, true))
         return;
     if (too_long)
@@ -370,8 +372,12 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_SETFONT) {
         font_message(hwnd, msg, wParam, lParam, result);
         st->extents_valid = false;
+        // The scroll offset was in the old font's pixels.
+        scroll_caret_into_view(hwnd, st);
         if (st->focused)
             start_caret(hwnd, st);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     }
     if (font_message(hwnd, msg, wParam, lParam, result))

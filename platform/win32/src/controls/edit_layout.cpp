@@ -50,6 +50,24 @@ void measure(HWND hwnd, EditState* st)
     st->extents_valid = true;
 }
 
+int shown_width(HWND hwnd, const std::string& s)
+{
+    MeasureDc dc(font_of(hwnd));
+    if (!dc.get())
+        return -1;
+    std::string shown;
+    if (style_of(hwnd) & ES_PASSWORD) {
+        for (std::size_t i = 0; i < s.size(); i = next_char(s, i))
+            shown += '*';
+    } else {
+        shown = s;
+    }
+    SIZE size{};
+    if (!GetTextExtentPoint32A(dc.get(), shown.data(), static_cast<int>(shown.size()), &size))
+        return -1;
+    return size.cx;
+}
+
 int extent_at(HWND hwnd, EditState* st, std::size_t pos)
 {
     measure(hwnd, st);

@@ -49,6 +49,9 @@ int dpi_scale(int px);
 
 // Rebuilds the per-byte extents when the text or the font changed.
 void measure(HWND hwnd, EditState* st);
+// The width of a text as the field would show it (one '*' per character in a password field);
+// -1 when it cannot be measured.
+int shown_width(HWND hwnd, const std::string& s);
 // Pixels from the start of the text to a position.
 int extent_at(HWND hwnd, EditState* st, std::size_t pos);
 // Where the text goes inside the control: inside the frame, with a small margin.
