@@ -55,27 +55,24 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!w)
         return FALSE;
     WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
-    if (flags & SWP_NOMOVE) {
-        wp.x = w->rect.left;
-        wp.y = w->rect.top;
-    }
-    if (flags & SWP_NOSIZE) {
-        wp.cx = width_of(w->rect);
-        wp.cy = height_of(w->rect);
-    }
+    // What SWP_NOMOVE and SWP_NOSIZE keep, as the caller asked and then as the handler of
+    // WM_WINDOWPOSCHANGING left them (it may refuse a move, a resize or a restack that way).
+    auto keep_unchanged = [&] {
+        if (wp.flags & SWP_NOMOVE) {
+            wp.x = w->rect.left;
+            wp.y = w->rect.top;
+        }
+        if (wp.flags & SWP_NOSIZE) {
+            wp.cx = width_of(w->rect);
+            wp.cy = height_of(w->rect);
+        }
+    };
+    keep_unchanged();
     send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!is_alive(w))
         return FALSE;
-    // The handler may have refused a move, a resize or a restack by setting their flags.
     flags = wp.flags;
-    if (flags & SWP_NOMOVE) {
-        wp.x = w->rect.left;
-        wp.y = w->rect.top;
-    }
-    if (flags & SWP_NOSIZE) {
-        wp.cx = width_of(w->rect);
-        wp.cy = height_of(w->rect);
-    }
+    keep_unchanged();
     fit_window_box(w->parent == nullptr, wp.x, wp.y, wp.cx, wp.cy);
     RECT old = w->rect;
     RECT now{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
