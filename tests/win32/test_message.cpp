@@ -148,6 +148,56 @@ TEST_F(Messages, PostedMessagesOvertakeQueuedInput)
     EXPECT_EQ(m.wParam, static_cast<WPARAM>('K'));
 }
 
+TEST_F(Messages, InputGoesWhereItsTurnFindsTheFocusTheCaptureAndTheEnabledWindows)
+{
+    // Each batch comes from the display at once; what a handler does with the first event
+    // decides where the later ones go.
+    make_tree();  // p's client area is at (10, 20); a at (0, 0) and b at (0, 30) in it
+    using display::EventType;
+    SetFocus(a);
+    paint_validates([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == a && msg == WM_KEYDOWN && wParam == VK_TAB)
+            SetFocus(b);
+        if (hwnd == a && msg == WM_KEYDOWN && wParam == VK_ESCAPE)
+            EnableWindow(p, FALSE);
+        if (hwnd == a && msg == WM_LBUTTONDOWN)
+            SetCapture(a);
+        return std::nullopt;
+    });
+    auto received = [&](UINT message, WPARAM only = 0) {
+        std::vector<HWND> to;
+        for (const Msg& m : log().messages)
+            if (m.message == message && (only == 0 || m.wParam == only))
+                to.push_back(m.hwnd);
+        return to;
+    };
+
+    clear();
+    inject(key(EventType::KeyDown, VK_TAB));
+    inject(key(EventType::KeyDown, 'X'));
+    inject(text("x"));
+    trace::drain();
+    EXPECT_EQ(received(WM_KEYDOWN), (std::vector<HWND>{a, b})) << "typed ahead of the Tab";
+    EXPECT_EQ(received(WM_CHAR, 'x'), (std::vector<HWND>{b}));
+
+    clear();
+    inject(mouse(EventType::MouseDown, 2, 2, display::ButtonLeft));
+    inject(mouse(EventType::MouseMove, 5, 35));
+    inject(mouse(EventType::MouseUp, 5, 36, display::ButtonLeft));
+    trace::drain();
+    EXPECT_EQ(received(WM_LBUTTONUP), (std::vector<HWND>{a})) << "the release of a fast drag";
+    ReleaseCapture();
+
+    SetFocus(a);
+    clear();
+    inject(key(EventType::KeyDown, VK_ESCAPE));
+    inject(mouse(EventType::MouseDown, 5, 35, display::ButtonLeft));
+    inject(mouse(EventType::MouseUp, 5, 35, display::ButtonLeft));
+    trace::drain();
+    EXPECT_TRUE(received(WM_LBUTTONDOWN).empty()) << "a click behind the key that disabled the window";
+    EnableWindow(p, TRUE);
+}
+
 TEST_F(Messages, PaintComesWhenTheQueueIsEmptyParentsBeforeChildren)
 {
     make_tree();

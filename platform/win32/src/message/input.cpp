@@ -1,4 +1,6 @@
 // The display's events: input becomes queued messages, the rest changes window state directly.
+#include <deque>
+
 #include "message/input.h"
 #include "message/paint.h"
 #include "window/focus.h"
@@ -85,21 +87,83 @@ void handle(const display::Event& e)
     }
 }
 
+bool is_input(const display::Event& e)
+{
+    using display::EventType;
+    switch (e.type) {
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+    case EventType::Text:
+    case EventType::MouseMove:
+    case EventType::MouseDown:
+    case EventType::MouseUp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Display events that wait for the input before them to be taken, oldest first.
+std::deque<display::Event>& held()
+{
+    static std::deque<display::Event> events;
+    return events;
+}
+
+void hold(const display::Event& e)
+{
+    auto& events = held();
+    // Only the latest position of a run of moves matters.
+    if (e.type == display::EventType::MouseMove && !events.empty() &&
+        events.back().type == display::EventType::MouseMove && events.back().surface == e.surface &&
+        events.back().modifiers == e.modifiers) {
+        events.back() = e;
+        return;
+    }
+    events.push_back(e);
+}
+
+bool must_wait(const display::Event& e)
+{
+    // A move right behind a queued move takes its place, as moves always have.
+    if (e.type == display::EventType::MouseMove && mouse_move_queued_last())
+        return false;
+    return is_input(e) && input_waiting();
+}
+
 }  // namespace
 
 void reset_input()
 {
     reset_mouse();
+    held().clear();
 }
 
+// Input becomes a message only once the input before it has been taken, so that the window a
+// key or a click goes to is decided when its turn comes, as if the queue held the raw input:
+// what is typed after a Tab goes to the field the Tab moved to, the release that ends a fast
+// drag goes to the window holding the capture, and a click behind the key that opened a
+// message box meets the disabled window. Whatever the display sends after held input waits
+// behind it, in order.
 int pump_display_events()
 {
+    int taken = 0;
+    auto& events = held();
+    while (!events.empty() && !must_wait(events.front())) {
+        display::Event e = std::move(events.front());
+        events.pop_front();
+        ++taken;
+        handle(e);
+    }
     display::Backend* b = backend_if_any();
     if (!b)
-        return 0;
-    int taken = 0;
+        return taken;
     display::Event e;
     while (b->poll_event(e)) {
+        if (!events.empty() || must_wait(e)) {
+            hold(e);
+            continue;
+        }
         ++taken;
         handle(e);
     }

@@ -170,6 +170,21 @@ void post_input(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const Keyboar
     entries.push_back(e);
 }
 
+bool input_waiting()
+{
+    for (const Entry& e : queue().entries) {
+        if (e.input && (!e.msg.hwnd || wnd_from_handle(e.msg.hwnd)))
+            return true;
+    }
+    return false;
+}
+
+bool mouse_move_queued_last()
+{
+    const auto& entries = queue().entries;
+    return !entries.empty() && entries.back().input && entries.back().msg.message == WM_MOUSEMOVE;
+}
+
 void remove_queued_for(HWND hwnd)
 {
     auto& entries = queue().entries;

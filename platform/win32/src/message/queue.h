@@ -16,6 +16,10 @@ void post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // message is processed.
 void post_input(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const KeyboardState& keys);
 void remove_queued_for(HWND hwnd);
+// Whether an input message is still queued for a window that exists (or for no window), and
+// whether the latest one queued is a mouse move (which a new move replaces).
+bool input_waiting();
+bool mouse_move_queued_last();
 void clear_queue();
 
 // The keyboard state of the input message being processed, and the latest one.
