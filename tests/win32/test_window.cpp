@@ -582,6 +582,7 @@ TEST_F(Window, ActivationTellsTheOldWindowBeforeTheNew)
     HWND popup = top("popup", WS_POPUP | WS_VISIBLE, first);
     SetActiveWindow(first);
     EXPECT_EQ(GetTopWindow(nullptr), popup);  // owned windows stay above their owner
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), popup);  // the desktop's first child
     EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), first);
     // The active window going away hands the activation on.
     DestroyWindow(first);

@@ -95,6 +95,9 @@ HWND GetAncestor(HWND hwnd, UINT flags)
 
 HWND GetWindow(HWND hwnd, UINT cmd)
 {
+    // The desktop's children are the top-level windows.
+    if (hwnd == desktop_handle() && cmd == GW_CHILD)
+        return GetTopWindow(nullptr);
     Wnd* w = checked_wnd(hwnd);
     if (!w)
         return nullptr;
