@@ -477,15 +477,28 @@ TEST_F(DialogTest, F1AsksForTheDialogsHelpContextAndReportsTheMissingEngine)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
-TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContext)
+TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContextInABoxOverIt)
 {
     run([&] {
         dlg.set(kOutInt, "abc");
+        HWND prompt = nullptr;
         // In the validation box: F1, then close the help failure box, then the validation box.
         d.then([&] {
-            d.then([&] { d.key(VK_RETURN); });
+            prompt = qtest::Driver::active();
+            d.then([&] {
+                ASSERT_EQ(afx::testing::message_boxes().size(), 2u);
+                EXPECT_EQ(afx::testing::message_boxes()[1].owner, prompt);
+                EXPECT_FALSE(::IsWindowEnabled(prompt)) << "the box beneath waits for the failure box";
+                EXPECT_FALSE(::IsWindowEnabled(dlg.m_hWnd));
+                d.key(VK_RETURN);
+                d.then([&] {
+                    EXPECT_TRUE(::IsWindowEnabled(prompt));
+                    EXPECT_EQ(qtest::Driver::active(), prompt);
+                    EXPECT_FALSE(::IsWindowEnabled(dlg.m_hWnd));
+                    d.key(VK_RETURN);
+                });
+            });
             d.key(VK_F1);
-            d.then([&] { d.key(VK_RETURN); });
         });
         dlg.UpdateData(TRUE);
         ASSERT_EQ(afx::testing::help_requests().size(), 1u);
@@ -494,6 +507,21 @@ TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContext)
         EXPECT_EQ(afx::testing::message_boxes()[1].text, "Failed to launch help.");
         EXPECT_EQ(app.m_dwPromptContext, 0u);
     });
+}
+
+TEST_F(DialogTest, F1InTheHelpFailureBoxAsksForNoMoreHelp)
+{
+    app.m_pMainWnd = &dlg;
+    d.then([&] { d.key(VK_F1); });  // the dialog's help fails and its box comes up
+    for (int i = 0; i < 3; ++i)
+        d.then([&] { d.key(VK_F1); });  // in that box
+    d.then([&] {
+        EXPECT_EQ(afx::testing::help_requests().size(), 1u);
+        EXPECT_EQ(afx::testing::message_boxes().size(), 1u);
+        d.key(VK_RETURN);
+    });
+    d.then([&] { d.key(VK_ESCAPE); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(DialogTest, OtherFailuresOfTheExchangeShowTheirMessageAndGiveFalse)

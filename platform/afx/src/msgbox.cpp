@@ -47,6 +47,18 @@ int show_box(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type, DWORD context
     return ::MessageBoxA(owner, text, caption, type);
 }
 
+// The main window's last active popup: the active window when it is the main window or is owned,
+// directly or through other windows, by it; otherwise the main window. A box opened over another
+// box is then owned by that box and keeps it disabled while it is up.
+HWND box_owner(HWND main)
+{
+    HWND active = ::GetActiveWindow();
+    for (HWND w = active; w; w = ::GetWindow(w, GW_OWNER))
+        if (w == main)
+            return active;
+    return main;
+}
+
 }  // namespace
 
 namespace afx_detail {
@@ -73,9 +85,8 @@ void release_message_filter()
 
 int CWinApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT promptId)
 {
-    HWND owner = afx_detail::safe_hwnd(GetMainWnd());
-    if (!owner || !::IsWindow(owner))
-        owner = ::GetActiveWindow();
+    HWND main = afx_detail::safe_hwnd(GetMainWnd());
+    HWND owner = main && ::IsWindow(main) ? box_owner(main) : ::GetActiveWindow();
     struct RestoreContext {
         DWORD& context;
         DWORD previous;
@@ -122,6 +133,9 @@ BOOL CWinApp::ProcessMessageFilter(int code, LPMSG msg)
 
 void CWinApp::OnHelp()
 {
+    // F1 in the box that says help failed would only fail again and open another such box.
+    if (m_dwPromptContext == HID_BASE_PROMPT + AFX_IDP_FAILED_TO_LAUNCH_HELP)
+        return;
     if (m_dwPromptContext != 0) {
         WinHelp(m_dwPromptContext, HELP_CONTEXT);
         return;
