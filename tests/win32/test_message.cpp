@@ -196,6 +196,19 @@ TEST_F(Messages, InputGoesWhereItsTurnFindsTheFocusTheCaptureAndTheEnabledWindow
     trace::drain();
     EXPECT_TRUE(received(WM_LBUTTONDOWN).empty()) << "a click behind the key that disabled the window";
     EnableWindow(p, TRUE);
+
+    // A loop filtered on one window still gets its input from behind another window's.
+    clear();
+    inject(mouse(EventType::MouseDown, 2, 2, display::ButtonLeft));
+    inject(mouse(EventType::MouseDown, 5, 35, display::ButtonLeft));
+    SetTimer(b, 1, 200, nullptr);  // what the loop would get otherwise
+    MSG m;
+    ASSERT_GT(GetMessageA(&m, b, 0, 0), 0);
+    KillTimer(b, 1);
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.hwnd, a);
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
 }
 
 TEST_F(Messages, PaintComesWhenTheQueueIsEmptyParentsBeforeChildren)

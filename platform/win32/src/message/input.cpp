@@ -139,6 +139,19 @@ void reset_input()
     held().clear();
 }
 
+int flush_held_input()
+{
+    int taken = 0;
+    auto& events = held();
+    while (!events.empty()) {
+        display::Event e = std::move(events.front());
+        events.pop_front();
+        ++taken;
+        handle(e);
+    }
+    return taken;
+}
+
 // Input becomes a message only once the input before it has been taken, so that the window a
 // key or a click goes to is decided when its turn comes, as if the queue held the raw input:
 // what is typed after a Tab goes to the field the Tab moved to, the release that ends a fast

@@ -13,6 +13,10 @@ void text_event(const display::Event& e, Wnd* top);
 void mouse_event(const display::Event& e, Wnd* top);
 void reset_mouse();
 
+// Turns every display event still held behind queued input into messages now; the number
+// turned. For a loop whose filters pass over the input they wait behind.
+int flush_held_input();
+
 // The generic modifier keys follow an event's modifier bits, whatever key events came before.
 void apply_modifiers(KeyboardState& keys, unsigned modifiers);
 bool is_down(const KeyboardState& keys, int vk);

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <deque>
 
+#include "message/input.h"
 #include "message/paint.h"
 #include "message/queue.h"
 #include "message/timers.h"
@@ -255,6 +256,9 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
             queue().last_time = msg->time;
             return msg->message != WM_QUIT;
         }
+        // A filtered loop that passes over queued input must still see the input behind it.
+        if (flush_held_input() > 0)
+            continue;
         idle_then_wait(hwnd, filterMin, filterMax);
         if (bad_filter(hwnd))
             return -1;  // the window we waited for went away
