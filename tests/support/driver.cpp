@@ -251,33 +251,20 @@ void Driver::click(HWND hwnd, int x, int y, int button) {
     mouse_up(hwnd, x, y, button);
 }
 
-void Driver::close(HWND top_level) {
+void Driver::window_event(display::EventType type, HWND top_level) {
     display::Event e;
-    e.type = display::EventType::CloseRequest;
+    e.type = type;
     e.surface = surface_of(top_level);
     push(std::move(e));
 }
 
-void Driver::minimize(HWND top_level) {
-    display::Event e;
-    e.type = display::EventType::Minimized;
-    e.surface = surface_of(top_level);
-    push(std::move(e));
-}
+void Driver::close(HWND top_level) { window_event(display::EventType::CloseRequest, top_level); }
 
-void Driver::restore(HWND top_level) {
-    display::Event e;
-    e.type = display::EventType::Restored;
-    e.surface = surface_of(top_level);
-    push(std::move(e));
-}
+void Driver::minimize(HWND top_level) { window_event(display::EventType::Minimized, top_level); }
 
-void Driver::expose(HWND top_level) {
-    display::Event e;
-    e.type = display::EventType::Exposed;
-    e.surface = surface_of(top_level);
-    push(std::move(e));
-}
+void Driver::restore(HWND top_level) { window_event(display::EventType::Restored, top_level); }
+
+void Driver::expose(HWND top_level) { window_event(display::EventType::Exposed, top_level); }
 
 HWND Driver::active() { return GetActiveWindow(); }
 HWND Driver::focus() { return GetFocus(); }

@@ -90,6 +90,8 @@ private:
     void new_episode();
     void save_surfaces_of_failed_test() const;
     void push(display::Event event);
+    // An event about a whole top-level window (close, minimise, restore, expose).
+    void window_event(display::EventType type, HWND top_level);
     display::SurfaceId keyboard_surface() const;
     void mouse(display::EventType type, HWND hwnd, int x, int y, int button);
 

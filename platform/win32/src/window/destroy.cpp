@@ -22,13 +22,7 @@ std::vector<HWND> child_handles(const Wnd* w)
 
 void hide_for_destroy(Wnd* w)
 {
-    if (w->style & WS_VISIBLE) {
-        w->style &= ~WS_VISIBLE;
-        if (w->parent)
-            invalidate_parent_area(w);
-        else if (w->surface)
-            backend().show(w->surface, false);
-    }
+    clear_visible(w);
     give_up_focus_and_capture(w, true);
 }
 

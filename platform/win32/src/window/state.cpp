@@ -44,15 +44,22 @@ void hide(Wnd* w)
     send(w, WM_SHOWWINDOW, FALSE, 0);
     if (!is_alive(w) || !(w->style & WS_VISIBLE))
         return;
+    clear_visible(w);
+    give_up_focus_and_capture(w, true);
+}
+
+}  // namespace
+
+void clear_visible(Wnd* w)
+{
+    if (!(w->style & WS_VISIBLE))
+        return;
     w->style &= ~WS_VISIBLE;
     if (w->parent)
         invalidate_parent_area(w);
     else if (w->surface)
         backend().show(w->surface, false);
-    give_up_focus_and_capture(w, true);
 }
-
-}  // namespace
 
 void forget_iconic_requests(display::SurfaceId surface)
 {

@@ -12,5 +12,9 @@ void set_iconic(Wnd* w, bool iconic);
 // nothing. Returns true for such an echo (and consumes it).
 bool is_echo_of_request(Wnd* w, bool iconic);
 void forget_iconic_requests(display::SurfaceId surface);
+// Takes a visible window off the screen: clears WS_VISIBLE, then repaints what a child covered
+// or hides a top-level window's surface. The focus and capture it holds are the caller's to
+// give up.
+void clear_visible(Wnd* w);
 
 }  // namespace win32

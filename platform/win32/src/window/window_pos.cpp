@@ -3,6 +3,7 @@
 #include "message/paint.h"
 #include "window/focus.h"
 #include "window/geometry.h"
+#include "window/state.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -35,11 +36,7 @@ void show_by_pos(Wnd* w, bool show)
             backend().show(w->surface, true);
         invalidate(w, nullptr, true, true);
     } else {
-        w->style &= ~WS_VISIBLE;
-        if (w->parent)
-            invalidate_parent_area(w);
-        else if (w->surface)
-            backend().show(w->surface, false);
+        clear_visible(w);
         give_up_focus_and_capture(w, true);
     }
 }
