@@ -5,7 +5,6 @@
 
 #include <afxwin.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,24 +102,12 @@ int probe(const std::string& mode, int argc, char** argv)
     return 99;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
+using Outcome = qtest::CommandRun;
 
+// The command's standard output and error together.
 Outcome run(const std::string& command)
 {
-    Outcome r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return qtest::run_command(command + " 2>&1");
 }
 
 class StartupTest : public ::testing::Test {

@@ -2,7 +2,6 @@
 // checks it byte by byte, and checks what the executable must not carry.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,24 +16,9 @@ namespace {
 const std::string kExe = QUORVEL_BINARY_DIR "/app/Quorvel";
 const std::string kTool = QUORVEL_BINARY_DIR "/tools/rescat";
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
+using Outcome = qtest::CommandRun;
 
-Outcome run(const std::string& command)
-{
-    Outcome r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    r.status = pclose(p);
-    return r;
-}
+Outcome run(const std::string& command) { return qtest::run_command(command); }
 
 // A reader over the template's bytes that fails the test instead of reading past the end.
 class Reader {

@@ -316,25 +316,11 @@ TEST(ResourceIcons, LoadIconPicksTheLargeIconSizeWithTheMostColours)
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using ToolRun = qtest::CommandRun;
 
 ToolRun rescat(const std::string& args)
 {
-    const std::string command = qtest::shell_quote(QUORVEL_BINARY_DIR "/tools/rescat") + " " + args + " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.out.append(chunk, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return qtest::run_command(qtest::shell_quote(QUORVEL_BINARY_DIR "/tools/rescat") + " " + args + " 2>/dev/null");
 }
 
 std::string self_path()
