@@ -131,6 +131,21 @@ bool must_wait(const display::Event& e)
     return is_input(e) && input_waiting();
 }
 
+// Turns held events into messages, oldest first: all of them, or only until one must go on
+// waiting for the input queued before it. Returns how many.
+int deliver_held(bool all)
+{
+    int taken = 0;
+    auto& events = held();
+    while (!events.empty() && (all || !must_wait(events.front()))) {
+        display::Event e = std::move(events.front());
+        events.pop_front();
+        ++taken;
+        handle(e);
+    }
+    return taken;
+}
+
 }  // namespace
 
 void reset_input()
@@ -141,15 +156,7 @@ void reset_input()
 
 int flush_held_input()
 {
-    int taken = 0;
-    auto& events = held();
-    while (!events.empty()) {
-        display::Event e = std::move(events.front());
-        events.pop_front();
-        ++taken;
-        handle(e);
-    }
-    return taken;
+    return deliver_held(true);
 }
 
 // Input becomes a message only once the input before it has been taken, so that the window a
@@ -160,14 +167,8 @@ int flush_held_input()
 // behind it, in order.
 int pump_display_events()
 {
-    int taken = 0;
+    int taken = deliver_held(false);
     auto& events = held();
-    while (!events.empty() && !must_wait(events.front())) {
-        display::Event e = std::move(events.front());
-        events.pop_front();
-        ++taken;
-        handle(e);
-    }
     display::Backend* b = backend_if_any();
     if (!b)
         return taken;
