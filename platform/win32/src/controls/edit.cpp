@@ -376,8 +376,6 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         scroll_caret_into_view(hwnd, st);
         if (st->focused)
             start_caret(hwnd, st);
-        if (LOWORD(lParam))
-            InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     }
     if (font_message(hwnd, msg, wParam, lParam, result))
