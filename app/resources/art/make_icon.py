@@ -78,26 +78,6 @@ class Polygon:
         return f'<polygon points="{pts}" fill="{hexcolour(self.colour)}"/>'
 
 
-class Line:
-    """A straight stroke with round ends."""
-
-    def __init__(self, a, b, width, colour):
-        self.a, self.b, self.width, self.colour = a, b, width, colour
-        h = width / 2
-        self.box = (min(a[0], b[0]) - h, min(a[1], b[1]) - h, max(a[0], b[0]) + h, max(a[1], b[1]) + h)
-
-    def covers(self, x, y):
-        (ax, ay), (bx, by) = self.a, self.b
-        dx, dy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-        return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= (self.width / 2) ** 2
-
-    def svg(self):
-        (ax, ay), (bx, by) = self.a, self.b
-        return (f'<line x1="{fmt(ax)}" y1="{fmt(ay)}" x2="{fmt(bx)}" y2="{fmt(by)}" '
-                f'stroke="{hexcolour(self.colour)}" stroke-width="{fmt(self.width)}" stroke-linecap="round"/>')
-
-
 class HalfRing:
     """The right half of a ring: a stroke bending from straight up round to straight down."""
 
@@ -185,10 +165,10 @@ def scene(size):
     tip_x, half = snap(8.9), snap(2.0)
     head = [(cx, bottom - half), (cx, bottom + half), (tip_x, bottom)]
     for colour, d in ((INK, line), (ARROW, 0)):
-        shapes.append(Rect(start_x - (d if d else 0), top - stroke / 2 - d, cx, top + stroke / 2 + d,
+        shapes.append(Rect(start_x - d, top - stroke / 2 - d, cx, top + stroke / 2 + d,
                            colour))
         shapes.append(HalfRing(cx, cy, r, stroke + 2 * d, colour))
-        shapes.append(Polygon(grown(head, d) if d else head, colour))
+        shapes.append(Polygon(grown(head, d), colour))
     return shapes
 
 
