@@ -1,5 +1,5 @@
 // Reads the application icon and the version block back out of the built executable with the
-// resource tool, field by field.
+// resource tool, field by field; and checks that the committed icon files are the generator's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -138,6 +138,17 @@ TEST(ApplicationIcon, IsTheExecutablesOnlyIconGroupAndAllIsInUsEnglish)
     }
     EXPECT_EQ(groups, std::vector<std::string>{"128"});
     EXPECT_EQ(icons, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The icon file and its renderings are committed, so that a build needs no Python; they must
+// still be what the generator draws from its one description of the picture.
+TEST(ApplicationIcon, CommittedFilesAreWhatTheGeneratorDraws)
+{
+    if (qtest::run_command("command -v python3 >/dev/null 2>&1").status != 0)
+        GTEST_SKIP() << "SKIPPED: python3 is not installed, so the generator cannot run";
+    const qtest::CommandRun check = qtest::run_command(
+        "python3 " + qtest::shell_quote(QUORVEL_SOURCE_DIR "/app/resources/art/make_icon.py") + " --check 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
 }
 
 // One node of a version block: wLength, wValueLength, wType, key, value, children, each part

@@ -12,7 +12,8 @@ Writes, relative to this folder:
   quorvel.svg         the same shapes as a scalable picture
 
 Only the standard library is used. Run it again after changing the picture; the outputs are
-committed, so a build never needs Python.
+committed, so a build never needs Python. With --check it writes nothing and exits 1 when a
+committed file is not what the picture gives.
 """
 import math
 import struct
@@ -340,15 +341,41 @@ def svg():
             f'  <title>Quorvel</title>\n  {body}\n</svg>\n')
 
 
-def main():
+def png_pixels(data):
+    """A PNG's header and inflated image data: what it shows, whatever compressed it."""
+    chunks, at = {}, 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        chunks[kind] = chunks.get(kind, b'') + data[at + 8:at + 8 + length]
+        at += 12 + length
+    return chunks.get(b'IHDR'), zlib.decompress(chunks.get(b'IDAT', b''))
+
+
+def main(argv):
+    if argv[1:] not in ([], ['--check']):
+        print('usage: make_icon.py [--check]', file=sys.stderr)
+        return 2
     renderings = {size: render(size) for size in (16, 32, 48, 256)}
     images = [(size, bpp, dib(renderings[size], bpp)) for bpp in (4, 8, 24) for size in (48, 32, 16)]
-    (HERE.parent / 'Quorvel.ico').write_bytes(ico(images))
+    files = {HERE.parent / 'Quorvel.ico': ico(images), HERE / 'quorvel.svg': svg().encode()}
     for size, image in renderings.items():
-        (HERE / f'quorvel-{size}.png').write_bytes(png(image))
-    (HERE / 'quorvel.svg').write_text(svg())
-    return 0
+        files[HERE / f'quorvel-{size}.png'] = png(image)
+    if not argv[1:]:
+        for path, data in files.items():
+            path.write_bytes(data)
+        return 0
+    # --check: are the committed files what this picture gives? PNGs are compared by their
+    # pixels, since another zlib may compress the same pixels into other bytes.
+    stale = []
+    for path, data in files.items():
+        old = path.read_bytes() if path.exists() else b''
+        same = (png_pixels(old) == png_pixels(data)) if path.suffix == '.png' and old else old == data
+        if not same:
+            stale.append(path.name)
+    for name in stale:
+        print(f'make_icon.py: {name} is not what the picture gives; run make_icon.py again', file=sys.stderr)
+    return 1 if stale else 0
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(main(sys.argv))
