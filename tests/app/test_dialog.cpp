@@ -1,18 +1,9 @@
 // Quorvel's main dialog, run by the program's own application object on a headless display and
 // driven by keyboard and mouse as a person would.
-#include <gtest/gtest.h>
-
-#include <afxwin.h>
-#include <afx/afxtesting.h>
-
 #include <string>
 #include <vector>
 
-#include "Quorvel.h"
-#include "QuorvelDlg.h"
-#include "driver.h"
-
-extern CQuorvelApp theApp;
+#include "dialog_harness.h"
 
 namespace {
 
@@ -20,40 +11,7 @@ constexpr int kTabOrder[] = {IDC_BTN_CALL_MSG,      IDC_CHK_MSG_OK,     IDC_BTN_
                              IDC_EDIT_WPARAM,       IDC_EDIT_LPARAM,    IDC_CHK_PARAMS_MSG_OK,
                              IDC_EDIT_IN_WPARAM,    IDC_EDIT_IN_LPARAM};
 
-class QuorvelDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        theApp.SetCurrentHandles(::GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
-        afx::testing::clear_records();
-    }
-    void TearDown() override { EXPECT_EQ(d.steps_left(), 0u) << "a step never ran"; }
-
-    // Runs the dialog as the application runs it; the steps run inside its modal loop.
-    INT_PTR run() { return dlg.DoModal(); }
-
-    HWND item(int id) const { return ::GetDlgItem(dlg.m_hWnd, id); }
-    void set(int id, const char* text) const { ::SetWindowTextA(item(id), text); }
-    int focus_id() const { return ::GetDlgCtrlID(::GetFocus()); }
-    // Moves the focus with Tab from wherever it is to control id.
-    void tab_to(int id)
-    {
-        for (int i = 0; i < 9 && focus_id() != id; ++i) {
-            d.key(VK_TAB);
-            d.run_until_idle();
-        }
-        ASSERT_EQ(focus_id(), id);
-    }
-    std::pair<DWORD, DWORD> selection(int id) const
-    {
-        DWORD start = 0, end = 0;
-        ::SendMessageA(item(id), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        return {start, end};
-    }
-
-    qtest::Driver d;
-    CQuorvelDlg dlg;
-};
+using qtest::QuorvelDialog;
 
 TEST_F(QuorvelDialog, OpensWithZeroesEmptyTextsClearBoxesFocusAndCentred)
 {
