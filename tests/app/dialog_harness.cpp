@@ -11,7 +11,8 @@
 #endif
 
 #ifdef QUORVEL_HEAP_FROM_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of live bytes (not every compiler ships its header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace qtest {

@@ -248,6 +248,69 @@ TEST_F(QuorvelDialog, TenThousandClicksLeaveNoPayloadBehind)
     EXPECT_LT(after, before + 16 * 1024) << "grew by " << after - before << " bytes";
 }
 
+class QuorvelOutOfMemory : public SpiedDialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuorvelOutOfMemory, AtEitherAllocationOfAClickNothingChangesAndTheNextClickWorks)
+{
+    const int spared = GetParam();  // allocations of the click that succeed before the failing one
+    d.then([&] {
+        // An earlier click: every field, member and box has a value of its own to keep.
+        set(IDC_EDIT_WPARAM, "12");
+        set(IDC_EDIT_LPARAM, "hello");
+        click(IDC_BTN_CALL_MSG_PARAMS);
+        click(IDC_CHK_PARAMS_MSG_OK);
+        ASSERT_FALSE(checked(IDC_CHK_PARAMS_MSG_OK));
+
+        set(IDC_EDIT_WPARAM, "34");
+        set(IDC_EDIT_LPARAM, "changed");
+        watch_all();
+        spy.on_command = [&](WPARAM wParam) {
+            if (wParam == MAKEWPARAM(IDC_BTN_CALL_MSG_PARAMS, BN_CLICKED)) {
+                afx::testing::fail_allocation_after(spared);
+                spy.on_command = nullptr;
+            }
+        };
+        d.click(item(IDC_BTN_CALL_MSG_PARAMS), 5, 5);
+    });
+    auto unchanged = [&] {
+        EXPECT_EQ(spy.trace, std::vector<std::string>{}) << "no field was read, nothing was sent";
+        EXPECT_FALSE(checked(IDC_CHK_PARAMS_MSG_OK));
+        EXPECT_EQ(text(IDC_EDIT_WPARAM), "34");
+        EXPECT_EQ(text(IDC_EDIT_LPARAM), "changed");
+        EXPECT_EQ(text(IDC_EDIT_IN_WPARAM), "12");
+        EXPECT_EQ(text(IDC_EDIT_IN_LPARAM), "hello");
+        EXPECT_EQ(dlg.m_nWParam, 12);
+        EXPECT_EQ(dlg.m_strLParam, "hello");
+        EXPECT_EQ(dlg.m_nInWParam, 12);
+        EXPECT_EQ(dlg.m_strInLParam, "hello");
+        spy.trace.clear();  // the reads just above
+    };
+    d.then([&] {
+        ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+        const auto& box = afx::testing::message_boxes()[0];
+        EXPECT_EQ(box.text, "Out of memory.");
+        EXPECT_EQ(box.caption, theApp.m_pszAppName);
+        EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_TRUE(box.type & MB_SYSTEMMODAL) << std::hex << box.type;
+        unchanged();
+        d.key(VK_RETURN);
+    });
+    d.then([&] {
+        EXPECT_EQ(qtest::Driver::active(), dlg.m_hWnd) << "the dialog goes on";
+        unchanged();
+        click(IDC_BTN_CALL_MSG_PARAMS);
+        EXPECT_TRUE(checked(IDC_CHK_PARAMS_MSG_OK));
+        EXPECT_EQ(text(IDC_EDIT_IN_WPARAM), "34");
+        EXPECT_EQ(text(IDC_EDIT_IN_LPARAM), "changed");
+        d.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(run(), IDCANCEL);
+    EXPECT_EQ(afx::testing::message_boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, QuorvelOutOfMemory, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "TheInteger" : "TheString"; });
+
 struct Stray {
     const char* what;
     const UINT* message;
