@@ -26,4 +26,24 @@ std::size_t heap_bytes_in_use()
 #endif
 }
 
+std::size_t QuorvelDialog::heap_growth_of_clicks(int n)
+{
+    HWND button = item(IDC_BTN_CALL_MSG_PARAMS);
+    auto clicks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            set(IDC_EDIT_WPARAM, i % 2 ? "1" : "22");
+            set(IDC_EDIT_LPARAM, i % 2 ? "odd" : "a text past the short-string buffer");
+            ::SendMessageA(button, BM_CLICK, 0, 0);
+            if (i % 100 == 0)
+                d.run_until_idle();
+        }
+        d.run_until_idle();
+    };
+    clicks(100);
+    const std::size_t before = heap_bytes_in_use();
+    clicks(n);
+    const std::size_t after = heap_bytes_in_use();
+    return after > before ? after - before : 0;
+}
+
 }  // namespace qtest

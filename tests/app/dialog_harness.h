@@ -55,6 +55,10 @@ protected:
         }
         ASSERT_EQ(focus_id(), id);
     }
+    // Clicks "Call Window Message with Parameter Passing" n times, after a hundred to warm up, with
+    // texts that alternate so that every click writes both incoming fields; returns the growth of
+    // the heap over the n clicks.
+    std::size_t heap_growth_of_clicks(int n);
     std::pair<DWORD, DWORD> selection(int id) const
     {
         DWORD start = 0, end = 0;

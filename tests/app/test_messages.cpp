@@ -221,31 +221,15 @@ TEST_F(SpiedDialog, OneClickLoadsTheFieldsInOrderThenTheSendReturnsAfterTheRecei
 
 TEST_F(QuorvelDialog, TenThousandClicksLeaveNoPayloadBehind)
 {
-    constexpr int kClicks = 10000;
-    std::size_t before = 0, after = 0;
     d.then([&] {
-        HWND button = item(IDC_BTN_CALL_MSG_PARAMS);
-        auto clicks = [&](int n) {
-            for (int i = 0; i < n; ++i) {
-                // Alternating texts, so that every click writes both incoming fields.
-                set(IDC_EDIT_WPARAM, i % 2 ? "1" : "22");
-                set(IDC_EDIT_LPARAM, i % 2 ? "odd" : "a text past the short-string buffer");
-                ::SendMessageA(button, BM_CLICK, 0, 0);
-                if (i % 100 == 0)
-                    d.run_until_idle();
-            }
-            d.run_until_idle();
-        };
-        clicks(100);
-        before = qtest::heap_bytes_in_use();
-        clicks(kClicks);
-        after = qtest::heap_bytes_in_use();
+        const std::size_t growth = heap_growth_of_clicks(10000);
+        // A payload left behind costs at least 16 bytes a click, 160 KB in all.
+        EXPECT_LT(growth, 16u * 1024) << "grew by " << growth << " bytes";
+        EXPECT_TRUE(checked(IDC_CHK_PARAMS_MSG_OK));
         EXPECT_EQ(text(IDC_EDIT_IN_LPARAM), "odd") << "the last click carried the last text";
         d.key(VK_ESCAPE);
     });
     EXPECT_EQ(run(), IDCANCEL);
-    // A payload left behind costs at least 16 bytes a click, 160 KB in all.
-    EXPECT_LT(after, before + 16 * 1024) << "grew by " << after - before << " bytes";
 }
 
 class QuorvelOutOfMemory : public SpiedDialog, public ::testing::WithParamInterface<int> {};
