@@ -214,4 +214,34 @@ TEST_F(QuorvelDialog, TheApplicationRunsTheDialogAndEndsWithoutALoop)
     EXPECT_EQ(d.steps_left(), 0u);
 }
 
+struct PixelSize {
+    int dpi, width, height;
+};
+
+class QuorvelDialogSize : public QuorvelDialog, public ::testing::WithParamInterface<PixelSize> {};
+
+// Template 102 is 248 by 118 dialog units. On this platform a top-level window's rectangle is its
+// client area (the desktop draws the frame), so both rectangles have the template's size in pixels.
+// The dialog font (8 points, drawn with Liberation Sans) gives base units of 6 by 13 at 96 DPI
+// (an 11-pixel em, 13 pixels high) and 12 by 24 at 192 DPI (a 21-pixel em: ascent 19, descent 5).
+TEST_P(QuorvelDialogSize, TheTemplateGivesTheWindowItsSizeInPixels)
+{
+    const PixelSize c = GetParam();
+    d.display().set_dpi(c.dpi);
+    d.then([&] {
+        RECT frame{}, client{};
+        ::GetWindowRect(dlg.m_hWnd, &frame);
+        ::GetClientRect(dlg.m_hWnd, &client);
+        EXPECT_EQ(frame.right - frame.left, c.width);
+        EXPECT_EQ(frame.bottom - frame.top, c.height);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        d.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(run(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, QuorvelDialogSize, ::testing::Values(PixelSize{96, 372, 192}, PixelSize{192, 744, 354}),
+                         [](const auto& info) { return std::to_string(info.param.dpi) + "dpi"; });
+
 }  // namespace

@@ -185,7 +185,10 @@ TEST_F(QuorvelOnX, LettersInWParamAreRejectedThenTheDialogGoesOn)
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 2) << "no message box opened: " << boxes;
     ASSERT_TRUE(running()) << "the rejected field ended the program";
     x_->run("xdotool key Return 2>/dev/null");  // closes the message box
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(x_->run("timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --name Quorvel | wc -l) -le 1 ]; do "
+                      "sleep 0.1; done'"),
+              0)
+        << "the message box did not close";
     ASSERT_TRUE(running()) << "closing the message box ended the program";
     x_->run("xdotool key Escape 2>/dev/null");  // the dialog has the keyboard again
     EXPECT_TRUE(ended()) << "Esc after the message box did not end the program";
