@@ -1,4 +1,4 @@
-// QuorvelDlg.cpp : the main dialog, its data and its data exchange.
+// QuorvelDlg.cpp : the main dialog: its data, its data exchange and its handlers.
 #include <afxwin.h>
 
 #include "Quorvel.h"

@@ -1,5 +1,6 @@
 // Quorvel's main dialog, run by the program's own application object on a headless display and
 // driven by keyboard and mouse as a person would.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,11 @@ TEST_F(QuorvelDialog, TheApplicationRunsTheDialogAndEndsWithoutALoop)
 struct PixelSize {
     int dpi, width, height;
 };
+
+void PrintTo(const PixelSize& c, std::ostream* os)
+{
+    *os << c.width << " by " << c.height << " at " << c.dpi << " DPI";
+}
 
 class QuorvelDialogSize : public QuorvelDialog, public ::testing::WithParamInterface<PixelSize> {};
 

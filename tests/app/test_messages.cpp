@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ struct Carried {
     const char* in_lparam_before = "";
 };
 
+void PrintTo(const Carried& c, std::ostream* os)
+{
+    *os << '"' << c.wparam << "\" and " << (c.lparam.size() > 20 ? std::to_string(c.lparam.size()) + " characters"
+                                                                  : '"' + c.lparam + '"');
+}
+
 class QuorvelCarries : public QuorvelDialog, public ::testing::WithParamInterface<Carried> {};
 
 TEST_P(QuorvelCarries, TheSecondButtonCarriesBothFieldsIntoTheIncomingOnes)
@@ -167,6 +174,11 @@ struct Rejected {
     const char* good;   // accepted by an earlier click; null for the first attempt
     const char* shown;  // what 1003 and 1006 show afterwards
 };
+
+void PrintTo(const Rejected& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" in " << c.field << (c.good ? " after a good click" : "");
+}
 
 class QuorvelCarriesAfterRejecting : public QuorvelDialog, public ::testing::WithParamInterface<Rejected> {};
 
@@ -303,6 +315,11 @@ struct Stray {
     LPARAM lParam;
     bool ticks_first_box;
 };
+
+void PrintTo(const Stray& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class QuorvelStrayMessages : public QuorvelDialog, public ::testing::WithParamInterface<Stray> {};
 
