@@ -1,7 +1,6 @@
 // The dialog's two registered messages and the four handlers behind its push buttons, driven
 // headless through the real dialog and the program's own application object.
 #include <cctype>
-#include <functional>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -27,9 +26,11 @@ using qtest::QuorvelDialog;
 struct Spy {
     std::vector<std::string> trace;
     std::map<HWND, WNDPROC> procs;
+    HWND dialog = nullptr;
     int sends = 0;
-    // Called as the dialog receives a command, before the framework dispatches it.
-    std::function<void(WPARAM)> on_command;
+    // When 0 or more: the next click of 1002, as the dialog receives it, arms the failure of the
+    // allocation after this many.
+    int fail_on_click_after = -1;
 };
 Spy* g_spy = nullptr;
 
@@ -43,9 +44,11 @@ LRESULT CALLBACK spy_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s.trace.push_back("write " + id);
     if (msg == BM_SETCHECK)
         s.trace.push_back("tick " + id);
-    if (msg == WM_COMMAND && s.on_command)
-        s.on_command(wParam);
-    const bool send = msg == UWM_CALL_MSG_WITH_PARAMETERS && ::GetParent(hwnd) == nullptr;
+    if (msg == WM_COMMAND && wParam == MAKEWPARAM(IDC_BTN_CALL_MSG_PARAMS, BN_CLICKED) && s.fail_on_click_after >= 0) {
+        afx::testing::fail_allocation_after(s.fail_on_click_after);
+        s.fail_on_click_after = -1;
+    }
+    const bool send = msg == UWM_CALL_MSG_WITH_PARAMETERS && hwnd == s.dialog;
     if (send) {
         s.trace.push_back("send");
         ++s.sends;
@@ -74,6 +77,7 @@ protected:
     }
     void watch_all()
     {
+        spy.dialog = dlg.m_hWnd;
         watch(dlg.m_hWnd);
         for (int id : {IDC_EDIT_WPARAM, IDC_EDIT_LPARAM, IDC_EDIT_IN_WPARAM, IDC_EDIT_IN_LPARAM,
                        IDC_CHK_MSG_OK, IDC_CHK_PARAMS_MSG_OK})
@@ -260,12 +264,7 @@ TEST_P(QuorvelOutOfMemory, AtEitherAllocationOfAClickNothingChangesAndTheNextCli
         set(IDC_EDIT_WPARAM, "34");
         set(IDC_EDIT_LPARAM, "changed");
         watch_all();
-        spy.on_command = [&](WPARAM wParam) {
-            if (wParam == MAKEWPARAM(IDC_BTN_CALL_MSG_PARAMS, BN_CLICKED)) {
-                afx::testing::fail_allocation_after(spared);
-                spy.on_command = nullptr;
-            }
-        };
+        spy.fail_on_click_after = spared;
         d.click(item(IDC_BTN_CALL_MSG_PARAMS), 5, 5);
     });
     auto unchanged = [&] {
