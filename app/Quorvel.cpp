@@ -4,6 +4,7 @@
 
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
+#include "QuorvelMessages.h"  // registers both messages before theApp below is constructed
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)

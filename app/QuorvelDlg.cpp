@@ -1,8 +1,59 @@
-// QuorvelDlg.cpp : the main dialog, its data and its data exchange.
+// QuorvelDlg.cpp : the main dialog: its data, its data exchange and its handlers.
 #include <afxwin.h>
 
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
+#include "QuorvelMessages.h"
+
+namespace {
+
+// The payload of one click of "Call Window Message with Parameter Passing". Its two objects
+// belong to the click until the dialog's own send of them is delivered; the receiver then
+// claims them and frees them. Whatever no receiver claimed (the send reached no handler, or the
+// click ended early for want of memory) is freed with the record.
+class CParamsPayload
+{
+public:
+    explicit CParamsPayload(CQuorvelDlg* pDlg) : m_pDlg(pDlg), m_pOuter(s_pInnermost) { s_pInnermost = this; }
+    ~CParamsPayload()
+    {
+        s_pInnermost = m_pOuter;
+        delete m_pnWParam;
+        delete m_pstrLParam;
+    }
+    CParamsPayload(const CParamsPayload&) = delete;
+    CParamsPayload& operator=(const CParamsPayload&) = delete;
+
+    // From here on a receiver may claim the objects: the dialog is about to send them.
+    void BeginSend() { m_bSending = true; }
+
+    // TRUE when wParam and lParam are the payload that pDlg is sending at this moment; the
+    // caller then owns both objects. A message posted, sent from elsewhere or sent with any
+    // other values carries addresses that mean nothing here.
+    static BOOL Claim(CQuorvelDlg* pDlg, WPARAM wParam, LPARAM lParam)
+    {
+        CParamsPayload* p = s_pInnermost;
+        if (!p || p->m_pDlg != pDlg || !p->m_bSending || !p->m_pnWParam || !p->m_pstrLParam ||
+            reinterpret_cast<WPARAM>(p->m_pnWParam) != wParam || reinterpret_cast<LPARAM>(p->m_pstrLParam) != lParam)
+            return FALSE;
+        p->m_pnWParam = nullptr;
+        p->m_pstrLParam = nullptr;
+        return TRUE;
+    }
+
+    LONG* m_pnWParam = nullptr;
+    CString* m_pstrLParam = nullptr;
+
+private:
+    CQuorvelDlg* m_pDlg;
+    CParamsPayload* m_pOuter;
+    bool m_bSending = false;
+    static CParamsPayload* s_pInnermost;
+};
+
+CParamsPayload* CParamsPayload::s_pInnermost = nullptr;
+
+}  // namespace
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
     : CDialog(CQuorvelDlg::IDD, pParent)
@@ -30,6 +81,10 @@ void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
 }
 
 BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
+    ON_BN_CLICKED(IDC_BTN_CALL_MSG, OnBnClickedCallMsg)
+    ON_REGISTERED_MESSAGE(UWM_ON_CLICK_SHOW_BUTTON, OnShowButtonMsg)
+    ON_REGISTERED_MESSAGE(UWM_CALL_MSG_WITH_PARAMETERS, OnCallMsgWithParameters)
+    ON_BN_CLICKED(IDC_BTN_CALL_MSG_PARAMS, OnBnClickedCallMsgParams)
 END_MESSAGE_MAP()
 
 BOOL CQuorvelDlg::OnInitDialog()
@@ -41,4 +96,53 @@ BOOL CQuorvelDlg::OnInitDialog()
     SetIcon(m_hIcon, FALSE);
 
     return TRUE;  // let the dialog manager put the focus on the first control
+}
+
+void CQuorvelDlg::OnBnClickedCallMsg()
+{
+    SendMessage(UWM_ON_CLICK_SHOW_BUTTON, 0, 0);
+}
+
+LRESULT CQuorvelDlg::OnShowButtonMsg(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    m_chkMsgOk.EnableWindow(TRUE);
+    m_chkMsgOk.SetCheck(BST_CHECKED);
+    return 0;
+}
+
+void CQuorvelDlg::OnBnClickedCallMsgParams()
+{
+    CParamsPayload payload(this);
+    payload.m_pnWParam = new LONG;
+    payload.m_pstrLParam = new CString;
+
+    UpdateData(TRUE);
+
+    *payload.m_pnWParam = m_nWParam;
+    payload.m_pstrLParam->Format(_T("%s"), (LPCTSTR)m_strLParam);
+
+    // The receiver claims both objects and frees them before the send returns.
+    payload.BeginSend();
+    SendMessage(UWM_CALL_MSG_WITH_PARAMETERS, reinterpret_cast<WPARAM>(payload.m_pnWParam),
+                reinterpret_cast<LPARAM>(payload.m_pstrLParam));
+}
+
+LRESULT CQuorvelDlg::OnCallMsgWithParameters(WPARAM wParam, LPARAM lParam)
+{
+    if (!CParamsPayload::Claim(this, wParam, lParam))
+        return 0;
+
+    m_chkParamsMsgOk.EnableWindow(TRUE);
+    m_chkParamsMsgOk.SetCheck(BST_CHECKED);
+
+    LONG* pnWParam = reinterpret_cast<LONG*>(wParam);
+    CString* pstrLParam = reinterpret_cast<CString*>(lParam);
+    m_nInWParam = *pnWParam;
+    m_strInLParam = *pstrLParam;
+
+    UpdateData(FALSE);
+
+    delete pnWParam;
+    delete pstrLParam;
+    return 0;
 }

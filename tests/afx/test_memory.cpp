@@ -94,3 +94,23 @@ TEST(Memory, AllocationWorksAgainAfterTheInjectedFailures)
     use(p.get());
     EXPECT_EQ(*p, 7);
 }
+
+TEST(Memory, AFailureAfterSparedAllocationsHitsOnlyTheOneAfterThem)
+{
+    afx::testing::fail_allocation_after(2);
+    void* got[4] = {};
+    for (void*& p : got)
+        p = ::operator new(8, std::nothrow);
+    for (void* p : got)
+        ::operator delete(p);
+    EXPECT_NE(got[0], nullptr);
+    EXPECT_NE(got[1], nullptr);
+    EXPECT_EQ(got[2], nullptr);
+    EXPECT_NE(got[3], nullptr) << "one failure, then allocation works again";
+
+    afx::testing::fail_allocation_after(0);
+    afx::testing::fail_next_allocations(0);
+    void* after_off = ::operator new(8, std::nothrow);
+    EXPECT_NE(after_off, nullptr) << "fail_next_allocations(0) disarms it too";
+    ::operator delete(after_off);
+}

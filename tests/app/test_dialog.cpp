@@ -1,18 +1,10 @@
 // Quorvel's main dialog, run by the program's own application object on a headless display and
 // driven by keyboard and mouse as a person would.
-#include <gtest/gtest.h>
-
-#include <afxwin.h>
-#include <afx/afxtesting.h>
-
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "Quorvel.h"
-#include "QuorvelDlg.h"
-#include "driver.h"
-
-extern CQuorvelApp theApp;
+#include "dialog_harness.h"
 
 namespace {
 
@@ -20,40 +12,7 @@ constexpr int kTabOrder[] = {IDC_BTN_CALL_MSG,      IDC_CHK_MSG_OK,     IDC_BTN_
                              IDC_EDIT_WPARAM,       IDC_EDIT_LPARAM,    IDC_CHK_PARAMS_MSG_OK,
                              IDC_EDIT_IN_WPARAM,    IDC_EDIT_IN_LPARAM};
 
-class QuorvelDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        theApp.SetCurrentHandles(::GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
-        afx::testing::clear_records();
-    }
-    void TearDown() override { EXPECT_EQ(d.steps_left(), 0u) << "a step never ran"; }
-
-    // Runs the dialog as the application runs it; the steps run inside its modal loop.
-    INT_PTR run() { return dlg.DoModal(); }
-
-    HWND item(int id) const { return ::GetDlgItem(dlg.m_hWnd, id); }
-    void set(int id, const char* text) const { ::SetWindowTextA(item(id), text); }
-    int focus_id() const { return ::GetDlgCtrlID(::GetFocus()); }
-    // Moves the focus with Tab from wherever it is to control id.
-    void tab_to(int id)
-    {
-        for (int i = 0; i < 9 && focus_id() != id; ++i) {
-            d.key(VK_TAB);
-            d.run_until_idle();
-        }
-        ASSERT_EQ(focus_id(), id);
-    }
-    std::pair<DWORD, DWORD> selection(int id) const
-    {
-        DWORD start = 0, end = 0;
-        ::SendMessageA(item(id), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        return {start, end};
-    }
-
-    qtest::Driver d;
-    CQuorvelDlg dlg;
-};
+using qtest::QuorvelDialog;
 
 TEST_F(QuorvelDialog, OpensWithZeroesEmptyTextsClearBoxesFocusAndCentred)
 {
@@ -255,5 +214,40 @@ TEST_F(QuorvelDialog, TheApplicationRunsTheDialogAndEndsWithoutALoop)
     EXPECT_EQ(AfxGetMainWnd(), nullptr) << "the main window pointer goes with the window";
     EXPECT_EQ(d.steps_left(), 0u);
 }
+
+struct PixelSize {
+    int dpi, width, height;
+};
+
+void PrintTo(const PixelSize& c, std::ostream* os)
+{
+    *os << c.width << " by " << c.height << " at " << c.dpi << " DPI";
+}
+
+class QuorvelDialogSize : public QuorvelDialog, public ::testing::WithParamInterface<PixelSize> {};
+
+// Template 102 is 248 by 118 dialog units. On this platform a top-level window's rectangle is its
+// client area (the desktop draws the frame), so both rectangles have the template's size in pixels.
+// The dialog font (8 points, drawn with Liberation Sans) gives base units of 6 by 13 at 96 DPI
+// (an 11-pixel em, 13 pixels high) and 12 by 24 at 192 DPI (a 21-pixel em: ascent 19, descent 5).
+TEST_P(QuorvelDialogSize, TheTemplateGivesTheWindowItsSizeInPixels)
+{
+    const PixelSize c = GetParam();
+    d.display().set_dpi(c.dpi);
+    d.then([&] {
+        RECT frame{}, client{};
+        ::GetWindowRect(dlg.m_hWnd, &frame);
+        ::GetClientRect(dlg.m_hWnd, &client);
+        EXPECT_EQ(frame.right - frame.left, c.width);
+        EXPECT_EQ(frame.bottom - frame.top, c.height);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        d.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(run(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, QuorvelDialogSize, ::testing::Values(PixelSize{96, 372, 192}, PixelSize{192, 744, 354}),
+                         [](const auto& info) { return std::to_string(info.param.dpi) + "dpi"; });
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 #include <string>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "display/png.h"
 #include "driver.h"
 #include "resource.h"
 #include "shell.h"
@@ -36,6 +39,48 @@ SIZE expected_client_size()
     GetClientRect(dlg, &rc);
     DestroyWindow(dlg);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// Template 102 as the headless display draws it once `prepare` has set its controls: the client
+// area's pixels, and where each control lies in it.
+struct Picture {
+    display::Image image;
+    std::map<int, RECT> controls;
+};
+
+Picture headless_picture(const std::function<void(HWND)>& prepare)
+{
+    qtest::Driver d;
+    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_QUORVEL_DIALOG), nullptr,
+                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    prepare(dlg);
+    d.run_until_idle();
+    Picture p;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        p.controls[GetDlgCtrlID(c)] = r;
+    }
+    const std::string path = "quorvel_headless_" + std::to_string(getpid()) + ".png";
+    std::string error;
+    EXPECT_TRUE(d.screenshot(dlg, path));
+    EXPECT_TRUE(display::read_png(path, p.image, error)) << error;
+    std::remove(path.c_str());
+    DestroyWindow(dlg);
+    return p;
+}
+
+// The pixels of one control that differ between two pictures of the same size.
+int differing_pixels(const display::Image& a, const display::Image& b, const RECT& r)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int differ = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            differ += a.at(x, y) != b.at(x, y);
+    return differ;
 }
 
 int field(const std::string& shell, const std::string& name)
@@ -104,6 +149,37 @@ protected:
 
     bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
+    // The program's client area as the X server shows it.
+    display::Image screenshot(const std::string& path) const
+    {
+        display::Image shot;
+        std::string error;
+        if (x_->run("import -window " + window_ + " " + qtest::shell_quote(path)) == 0)
+            display::read_png(path, shot, error);
+        return shot;
+    }
+
+    // Waits until the screen shows control id as `want` draws it; the pixels that still differ.
+    int wait_until_shown(const Picture& want, int id)
+    {
+        const std::string path = "quorvel_x_" + std::to_string(getpid()) + ".png";
+        int differ = -1;
+        for (int i = 0; i < 100 && differ != 0; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            differ = differing_pixels(screenshot(path), want.image, want.controls.at(id));
+        }
+        std::remove(path.c_str());
+        return differ;
+    }
+
+    void click(const Picture& where, int id)
+    {
+        const RECT& r = where.controls.at(id);
+        x_->run("xdotool mousemove --window " + window_ + " " + std::to_string((r.left + r.right) / 2) + " " +
+                std::to_string((r.top + r.bottom) / 2) + " click 1 2>/dev/null");
+    }
+
     // Waits for the program to end; returns false when it is still running after 10 s.
     bool ended()
     {
@@ -144,13 +220,47 @@ TEST_F(QuorvelOnX, OpensTitledSizedAndCentredThenEscEndsIt)
     x_->run("xprop -id " + window_ + " WM_CLASS", &wm_class);
     EXPECT_NE(wm_class.find("\"Quorvel\""), std::string::npos) << wm_class;
 
-    const char* shot = std::getenv("QUORVEL_SCREENSHOT");
-    if (shot)
-        x_->run("import -window " + window_ + " " + qtest::shell_quote(shot));
-
     ASSERT_TRUE(running());
     x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
     EXPECT_TRUE(ended()) << "Esc did not end the program";
+}
+
+TEST_F(QuorvelOnX, BothButtonsDoTheirWorkOnTheScreen)
+{
+    const Picture before = headless_picture([](HWND) {});
+    const Picture first = headless_picture([](HWND dlg) { CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED); });
+    const Picture both = headless_picture([](HWND dlg) {
+        CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED);
+        CheckDlgButton(dlg, IDC_CHK_PARAMS_MSG_OK, BST_CHECKED);
+        for (int id : {IDC_EDIT_WPARAM, IDC_EDIT_IN_WPARAM})
+            SetDlgItemTextA(dlg, id, "12");
+        for (int id : {IDC_EDIT_LPARAM, IDC_EDIT_IN_LPARAM})
+            SetDlgItemTextA(dlg, id, "hello");
+    });
+    // The pictures differ where the test looks: a match on the screen means something.
+    ASSERT_GT(differing_pixels(before.image, first.image, first.controls.at(IDC_CHK_MSG_OK)), 0);
+    for (int id : {IDC_CHK_PARAMS_MSG_OK, IDC_EDIT_IN_WPARAM, IDC_EDIT_IN_LPARAM})
+        ASSERT_GT(differing_pixels(first.image, both.image, both.controls.at(id)), 0) << id;
+
+    launch();
+    EXPECT_EQ(wait_until_shown(before, IDC_CHK_MSG_OK), 0);
+    click(before, IDC_BTN_CALL_MSG);
+    EXPECT_EQ(wait_until_shown(first, IDC_CHK_MSG_OK), 0) << "\"Window Message Call Successful.\" is not ticked";
+
+    // From "Call Window Message", which the click left with the focus, to the wParam field, whose
+    // text is selected on the way in and typed over.
+    x_->run("timeout 10 xdotool windowfocus --sync " + window_ + " key Tab Tab Tab 2>/dev/null");
+    x_->run("xdotool type 12; xdotool key Tab; xdotool type hello");
+    click(both, IDC_BTN_CALL_MSG_PARAMS);
+    for (int id : {IDC_CHK_PARAMS_MSG_OK, IDC_EDIT_IN_WPARAM, IDC_EDIT_IN_LPARAM, IDC_EDIT_WPARAM, IDC_EDIT_LPARAM,
+                   IDC_CHK_MSG_OK})
+        EXPECT_EQ(wait_until_shown(both, id), 0) << "control " << id << " does not show what the click carried";
+
+    if (const char* shot = std::getenv("QUORVEL_SCREENSHOT"))
+        x_->run("import -window " + window_ + " " + qtest::shell_quote(shot));
+    ASSERT_TRUE(running());
+    x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
+    EXPECT_TRUE(ended());
 }
 
 TEST_F(QuorvelOnX, TheDesktopCloseShortcutEndsIt)
@@ -185,7 +295,10 @@ TEST_F(QuorvelOnX, LettersInWParamAreRejectedThenTheDialogGoesOn)
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 2) << "no message box opened: " << boxes;
     ASSERT_TRUE(running()) << "the rejected field ended the program";
     x_->run("xdotool key Return 2>/dev/null");  // closes the message box
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(x_->run("timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --name Quorvel | wc -l) -le 1 ]; do "
+                      "sleep 0.1; done'"),
+              0)
+        << "the message box did not close";
     ASSERT_TRUE(running()) << "closing the message box ended the program";
     x_->run("xdotool key Escape 2>/dev/null");  // the dialog has the keyboard again
     EXPECT_TRUE(ended()) << "Esc after the message box did not end the program";

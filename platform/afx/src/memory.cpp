@@ -14,9 +14,12 @@
 namespace {
 
 int g_failures_pending = 0;
+int g_spared_before_failure = -1;   // -1: no single failure armed
 
 bool take_injected_failure()
 {
+    if (g_spared_before_failure >= 0 && g_spared_before_failure-- == 0)
+        return true;
     if (g_failures_pending <= 0)
         return false;
     --g_failures_pending;
@@ -70,6 +73,12 @@ void* allocate_nothrow(std::size_t size, std::size_t alignment) noexcept
 void afx::testing::fail_next_allocations(int n)
 {
     g_failures_pending = n > 0 ? n : 0;
+    g_spared_before_failure = -1;
+}
+
+void afx::testing::fail_allocation_after(int spared)
+{
+    g_spared_before_failure = spared >= 0 ? spared : -1;
 }
 
 void* operator new(std::size_t size) { return allocate_or_throw(size, 0); }

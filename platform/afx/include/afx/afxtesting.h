@@ -10,6 +10,9 @@ namespace afx::testing {
 
 // Makes the next n allocations through operator new fail (CMemoryException); 0 turns it off.
 void fail_next_allocations(int n);
+// Lets the next `spared` allocations succeed and makes the one after them fail; for the k-th
+// allocation of an operation. fail_next_allocations(0) turns it off as well.
+void fail_allocation_after(int spared);
 
 struct HelpRequest {
     HWND hwnd = nullptr;
