@@ -58,6 +58,11 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
     const bool try_x = x_display && *x_display;
     const bool try_wayland = wayland && *wayland && sdl::wayland_display_failure(wayland).empty();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, try_x && try_wayland ? "x11,wayland" : try_x ? "x11" : "wayland");
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (!try_x && !try_wayland && wayland && *wayland && !(forced && *forced)) {
+        why_not = sdl::wayland_display_failure(wayland);
+        return nullptr;
+    }
     if (try_x) sdl::install_x_error_handlers(executable_name().c_str(), x_display);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string sdl_error = SDL_GetError();
