@@ -86,6 +86,10 @@ Program::Program(const std::string& path, const Launch& how) {
         close(err);
         return;
     }
+    // Under the sanitizers the program's standard error holds only what it says itself: the
+    // table of suppressed leaks (of libraries, not ours) is left out; a leak is still reported.
+    if (const char* lsan = std::getenv("LSAN_OPTIONS"))
+        setenv("LSAN_OPTIONS", (std::string(lsan) + ":print_suppressions=0").c_str(), 1);
     for (const auto& [variable, value] : how.env) {
         if (value)
             setenv(variable.c_str(), value->c_str(), 1);
