@@ -172,7 +172,7 @@ void send_from_missing_window(unsigned long window, const std::vector<std::strin
         e.xclient.message_type = atom(dpy, type.c_str());
         e.xclient.format = 32;
         e.xclient.data.l[0] = static_cast<long>(missing);
-        e.xclient.data.l[1] = 5L << 24;  // protocol version 5, no more than three types
+        e.xclient.data.l[1] = (5L << 24) | 1;  // protocol version 5; the types are listed on the source
         e.xclient.data.l[2] = static_cast<long>(atom(dpy, "text/plain"));
         XSendEvent(dpy, window, False, NoEventMask, &e);
     }
