@@ -66,12 +66,21 @@ void SelectionOwner::serve(const std::string& name) {
         XEvent e;
         XNextEvent(dpy, &e);
         if (e.type == SelectionRequest && behaviour_ != Owner::Silent) {
-            const XSelectionRequestEvent& r = e.xselectionrequest;
+            const XSelectionRequestEvent r = e.xselectionrequest;
+            if (behaviour_ == Owner::AsksFirst) {
+                // As a clipboard manager might: the requestor must answer while it waits.
+                const Atom into = atom(dpy, "QUORVEL_XT_ASKED");
+                XConvertSelection(dpy, XA_PRIMARY, utf8, into, window, CurrentTime);
+                XFlush(dpy);
+                XEvent answer;
+                next_event(dpy, answer, Clock::now() + std::chrono::seconds(5),
+                           [&](const XEvent& x) { return x.type == SelectionNotify && x.xselection.requestor == window; });
+            }
             XEvent reply{};
             reply.xselection = {SelectionNotify, 0, True, dpy, r.requestor, r.selection, r.target, r.property, r.time};
             if (r.target != utf8) {
                 reply.xselection.property = None;
-            } else if (behaviour_ == Owner::Whole) {
+            } else if (behaviour_ == Owner::Whole || behaviour_ == Owner::AsksFirst) {
                 XChangeProperty(dpy, r.requestor, r.property, utf8, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
             } else if (behaviour_ == Owner::NotText) {

@@ -19,6 +19,7 @@ enum class Owner {
     Silent,       // takes the selection and never answers
     NotText,      // answers with 32-bit numbers of type ATOM
     StopsHalfway, // starts the pieces and stops sending them
+    AsksFirst,    // reads the requestor's primary selection before it answers, whole
 };
 
 // Owns a selection ("CLIPBOARD", "PRIMARY") and serves requests for it until destroyed.

@@ -127,6 +127,13 @@ TEST_F(SdlAmongOthers, TextsOfOtherProgramsArriveWholeWhateverTheirSize) {
     }
 }
 
+TEST_F(SdlAmongOthers, WhileItWaitsForAnOwnerItAnswersThatOwner) {
+    backend->set_primary_selection_text("ours");
+    xt::SelectionOwner owner("CLIPBOARD", "theirs", xt::Owner::AsksFirst);
+    ASSERT_TRUE(owner.ready());
+    EXPECT_EQ(backend->read_clipboard_text(), std::optional<std::string>("theirs"));
+}
+
 TEST_F(SdlAmongOthers, AnOwnerThatDoesNotDeliverTextIsAFailedReadInTime) {
     const xt::Owner owners[] = {xt::Owner::Silent, xt::Owner::NotText, xt::Owner::StopsHalfway};
     for (const xt::Owner behaviour : owners) {

@@ -334,6 +334,9 @@ bool XLink::wait_for(XEvent& out, const std::function<bool(const XEvent&)>& matc
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
+        // The owner we wait for may itself wait for our answer first (it reads our selection).
+        if (!pending_.empty())
+            process_pending();
         pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
     }
