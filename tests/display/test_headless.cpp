@@ -245,6 +245,34 @@ TEST(HeadlessBackend, ClipboardAndPrimarySelectionAreSeparate) {
     EXPECT_EQ(b.primary_selection_text(), "selected");
 }
 
+TEST(HeadlessBackend, AReadThatFailsIsNotAnEmptyClipboard) {
+    HeadlessBackend b;
+    b.set_clipboard_text("copied");
+    b.set_primary_selection_text("selected");
+    struct Case {
+        bool clipboard_fails, primary_fails;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.clipboard_fails << c.primary_fails);
+        b.set_unreadable(c.clipboard_fails, c.primary_fails);
+        EXPECT_EQ(b.read_clipboard_text(), c.clipboard_fails ? std::nullopt : std::optional<std::string>("copied"));
+        EXPECT_EQ(b.read_primary_selection_text(),
+                  c.primary_fails ? std::nullopt : std::optional<std::string>("selected"));
+        // Older callers see a failed read as empty.
+        EXPECT_EQ(b.clipboard_text(), c.clipboard_fails ? "" : "copied");
+    }
+    b.set_clipboard_text("");
+    EXPECT_EQ(b.read_clipboard_text(), std::optional<std::string>(""));
+}
+
+TEST(HeadlessBackend, BeepsAreCounted) {
+    HeadlessBackend b;
+    EXPECT_EQ(b.counters().beeps, 0);
+    EXPECT_TRUE(b.beep());
+    EXPECT_TRUE(b.beep());
+    EXPECT_EQ(b.counters().beeps, 2);
+}
+
 TEST(HeadlessBackendWait, PendingEventOrEarlierWakeReturnsWithoutSleeping) {
     HeadlessBackend b;
     auto id = b.create_surface(desc_at({0, 0, 1, 1}));

@@ -25,4 +25,15 @@ TEST(XResources, XftDpiIsFoundAndChecked) {
         EXPECT_EQ(display::sdl::xft_dpi_from(c.resources), c.dpi) << '"' << c.resources << '"';
 }
 
+TEST(XResources, ADpiSettingIsAWholeNumberInRange) {
+    const struct { const char* text; std::optional<int> dpi; } cases[] = {
+        {"96", 96},   {"48", 48},          {"960", 960},          {"144", 144},
+        {"47", {}},   {"961", {}},         {"0", {}},             {"-1", {}},
+        {"abc", {}},  {"", {}},            {"96dpi", {}},         {" 96", {}},
+        {"+96", {}},  {"1e2", {}},         {"99999999999999", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(display::sdl::dpi_from_setting(c.text), c.dpi) << '"' << c.text << '"';
+}
+
 }  // namespace

@@ -239,8 +239,9 @@ void HeadlessBackend::stop_text_input() {
     for (auto& [sid, s] : surfaces_) s.text_input = false;
 }
 
-std::string HeadlessBackend::clipboard_text() {
+std::optional<std::string> HeadlessBackend::read_clipboard_text() {
     std::lock_guard lock(mutex_);
+    if (clipboard_unreadable_) return std::nullopt;
     return clipboard_;
 }
 
@@ -249,14 +250,27 @@ void HeadlessBackend::set_clipboard_text(const std::string& text) {
     clipboard_ = text;
 }
 
-std::string HeadlessBackend::primary_selection_text() {
+std::optional<std::string> HeadlessBackend::read_primary_selection_text() {
     std::lock_guard lock(mutex_);
+    if (primary_unreadable_) return std::nullopt;
     return primary_;
 }
 
 void HeadlessBackend::set_primary_selection_text(const std::string& text) {
     std::lock_guard lock(mutex_);
     primary_ = text;
+}
+
+void HeadlessBackend::set_unreadable(bool clipboard, bool primary) {
+    std::lock_guard lock(mutex_);
+    clipboard_unreadable_ = clipboard;
+    primary_unreadable_ = primary;
+}
+
+bool HeadlessBackend::beep() {
+    std::lock_guard lock(mutex_);
+    ++counters_.beeps;
+    return true;
 }
 
 bool HeadlessBackend::screenshot(SurfaceId id, const std::string& png_path) {

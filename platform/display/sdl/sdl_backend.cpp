@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
 #include "display/sdl.h"
+#include "sdl_connect.h"
 #include "sdl_resources.h"
 #include "sdl_x11.h"
 
@@ -46,8 +49,29 @@ void prepare_sdl() {
 
 std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
     prepare_sdl();
+    // Only a desktop will do: left to itself SDL falls back to its invisible "offscreen" driver
+    // when none answers. X11 when DISPLAY names a server, Wayland when only WAYLAND_DISPLAY
+    // does; a Wayland attempt that cannot work would only print libwayland's complaint.
+    // SDL_VIDEODRIVER outranks this hint.
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool try_x = x_display && *x_display;
+    const bool try_wayland = wayland && *wayland && sdl::wayland_display_failure(wayland).empty();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, try_x && try_wayland ? "x11,wayland" : try_x ? "x11" : "wayland");
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (!try_x && !try_wayland && wayland && *wayland && !(forced && *forced)) {
+        why_not = sdl::wayland_display_failure(wayland);
+        return nullptr;
+    }
+    if (try_x) sdl::install_x_error_handlers(executable_name().c_str(), x_display);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why_not = std::string("SDL could not open the display: ") + SDL_GetError();
+        const std::string sdl_error = SDL_GetError();
+        if (try_x)
+            why_not = sdl::x_display_failure(x_display);
+        else if (wayland && *wayland)
+            why_not = sdl::wayland_display_failure(wayland);
+        if (why_not.empty())
+            why_not = "SDL could not open the display: " + sdl_error;
         return nullptr;
     }
     return std::make_unique<sdl::SdlBackend>();
@@ -57,8 +81,13 @@ namespace sdl {
 
 int choose_dpi() {
     if (const char* env = std::getenv("QUORVEL_DPI")) {
-        const int value = std::atoi(env);
-        if (value >= 48 && value <= 960) return value;
+        if (const std::optional<int> value = dpi_from_setting(env)) return *value;
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            std::fprintf(stderr, "%s: QUORVEL_DPI=\"%s\" is ignored: it must be a whole number from 48 to 960\n",
+                         executable_name().c_str(), env);
+        }
     }
     // The desktop's setting, not the monitor's size: a desktop that says nothing wants 96.
     if (const int desktop = xft_dpi()) return desktop;
@@ -70,9 +99,21 @@ SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()
     if (wake_event_ == static_cast<std::uint32_t>(-1)) wake_event_ = SDL_USEREVENT;
     // SDL starts with text input on; the edit control turns it on while it has the focus.
     SDL_StopTextInput();
+    // Nothing of ours takes drops: the windows do not offer themselves as drop targets.
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_EventState(type, SDL_DISABLE);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    x11_ = driver && std::strcmp(driver, "x11") == 0 && xlib().complete();
 }
 
 SdlBackend::~SdlBackend() {
+    // From inside an X error handler (someone called exit() there) Xlib may not be called
+    // again: what SDL holds is left to the process's end.
+    if (in_x_error_handler()) {
+        (void)x_.release();
+        return;
+    }
+    x_.reset();
     for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,6 +138,48 @@ Window* SdlBackend::find(SurfaceId id) {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
+Window* SdlBackend::find_live(SurfaceId id) {
+    Window* w = find(id);
+    return w && !w->lost ? w : nullptr;
+}
+
+void SdlBackend::attach_x(SDL_Window* window) {
+    if (x_ || !x11_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    x_ = std::make_unique<XLink>(info.info.x11.display, xlib(), [this] { wake(); });
+}
+
+XLink* SdlBackend::xlink() {
+    if (!x_ && x11_) {
+        if (!windows_.empty()) {
+            attach_x(windows_.begin()->second->window);
+        } else if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)) {
+            // SDL names its connection only through a window.
+            attach_x(probe);
+            SDL_DestroyWindow(probe);
+        }
+    }
+    return x_.get();
+}
+
+void SdlBackend::report_lost_windows() {
+    if (!x_) return;
+    x_->process_pending();
+    for (unsigned long xid : x_->take_lost()) {
+        for (auto& [id, w] : windows_) {
+            if (w->xid != xid) continue;
+            // Gone for good: the window is to be destroyed, as if its close box were used.
+            w->lost = true;
+            w->visible = false;
+            if (focused_ == id) focused_ = 0;
+            std::erase_if(pending_, [id = id](const Event& e) { return e.surface == id; });
+            push(EventType::CloseRequest, id);
+        }
+    }
+}
+
 Window* SdlBackend::find_sdl(std::uint32_t sdl_window_id) {
     for (auto& [id, w] : windows_)
         if (w->sdl_id == sdl_window_id) return w.get();
@@ -112,11 +195,20 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
                                           std::max(f.height, 1), flags);
     if (!window) return 0;
     sdl::offer_frame_functions(window, desc);
+    attach_x(window);
+    unsigned long xid = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (x_ && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        xid = info.info.x11.window;
+        x_->add_window(xid);
+    }
 
     auto w = std::make_unique<Window>();
     w->id = next_id_++;
     w->window = window;
     w->sdl_id = SDL_GetWindowID(window);
+    w->xid = xid;
     w->desc = desc;
     w->frame = f;
     w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
@@ -131,21 +223,23 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
 void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
+    // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
+    if (x_) x_->remove_window(w->xid);
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     std::erase_if(pending_, [id](const Event& e) { return e.surface == id; });
 }
 
 void SdlBackend::set_title(SurfaceId id, const std::string& title) {
-    if (Window* w = find(id)) SDL_SetWindowTitle(w->window, title.c_str());
+    if (Window* w = find_live(id)) SDL_SetWindowTitle(w->window, title.c_str());
 }
 
 void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
     Window* w = find(id);
     if (!w) return;
     const Rect old = w->frame;
-    if (frame.x != old.x || frame.y != old.y) SDL_SetWindowPosition(w->window, frame.x, frame.y);
+    if (!w->lost && (frame.x != old.x || frame.y != old.y)) SDL_SetWindowPosition(w->window, frame.x, frame.y);
     if (frame.width != old.width || frame.height != old.height) {
         const int width = std::max(frame.width, 0);
         const int height = std::max(frame.height, 0);
@@ -157,13 +251,13 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
             std::copy_n(w->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old_width, keep_w,
                         pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
         w->pixels = std::move(pixels);
-        SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
+        if (!w->lost) SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
     }
     w->frame = frame;
 }
 
 void SdlBackend::show(SurfaceId id, bool visible) {
-    Window* w = find(id);
+    Window* w = find_live(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
     if (!visible) {
@@ -179,15 +273,15 @@ void SdlBackend::show(SurfaceId id, bool visible) {
 }
 
 void SdlBackend::minimize(SurfaceId id) {
-    if (Window* w = find(id)) SDL_MinimizeWindow(w->window);
+    if (Window* w = find_live(id)) SDL_MinimizeWindow(w->window);
 }
 
 void SdlBackend::restore(SurfaceId id) {
-    if (Window* w = find(id)) SDL_RestoreWindow(w->window);
+    if (Window* w = find_live(id)) SDL_RestoreWindow(w->window);
 }
 
 void SdlBackend::raise(SurfaceId id) {
-    Window* w = find(id);
+    Window* w = find_live(id);
     if (!w) return;
     SDL_RaiseWindow(w->window);
     // Without a window manager nobody hands the keyboard back to an owner whose message box
@@ -197,7 +291,7 @@ void SdlBackend::raise(SurfaceId id) {
 
 void SdlBackend::set_icon(SurfaceId id, int width, int height,
                           const std::vector<std::uint32_t>& argb) {
-    Window* w = find(id);
+    Window* w = find_live(id);
     // SDL 2.26 cannot take an icon away again; an empty icon leaves the last one.
     if (!w || width <= 0 || height <= 0 ||
         argb.size() < static_cast<std::size_t>(width) * height)
@@ -217,7 +311,7 @@ PixelBuffer SdlBackend::pixels(SurfaceId id) {
 }
 
 void SdlBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
-    Window* w = find(id);
+    Window* w = find_live(id);
     if (!w || w->pixels.empty() || changed.empty()) return;
     // The window surface is re-made by SDL after a size change, so ask for it every time.
     SDL_Surface* surface = SDL_GetWindowSurface(w->window);
@@ -249,7 +343,7 @@ void SdlBackend::present_whole(Window& w) {
 }
 
 bool SdlBackend::wait(int timeout_ms) {
-    if (!pending_.empty()) return true;
+    if (!pending_.empty() || (x_ && x_->has_pending())) return true;
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
     return got == 1;
 }
@@ -264,8 +358,11 @@ void SdlBackend::wake() {
 }
 
 bool SdlBackend::poll_event(Event& out) {
+    report_lost_windows();
     SDL_Event e;
     while (pending_.empty() && SDL_PollEvent(&e)) translate(e);
+    // What SDL's pumping brought in for us: requests for our selections, lost windows.
+    if (pending_.empty()) report_lost_windows();
     if (pending_.empty()) return false;
     out = std::move(pending_.front());
     pending_.pop_front();
@@ -280,16 +377,21 @@ void SdlBackend::start_text_input(SurfaceId id, const Rect& caret) {
 
 void SdlBackend::stop_text_input() { SDL_StopTextInput(); }
 
-std::string SdlBackend::clipboard_text() {
+std::optional<std::string> SdlBackend::read_clipboard_text() {
+    if (XLink* x = xlink()) return x->read_selection(true);
     char* text = SDL_GetClipboardText();
     std::string result = text ? text : "";
     SDL_free(text);
     return result;
 }
 
-void SdlBackend::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void SdlBackend::set_clipboard_text(const std::string& text) {
+    if (XLink* x = xlink()) return x->own_selection(true, text);
+    SDL_SetClipboardText(text.c_str());
+}
 
-std::string SdlBackend::primary_selection_text() {
+std::optional<std::string> SdlBackend::read_primary_selection_text() {
+    if (XLink* x = xlink()) return x->read_selection(false);
     char* text = SDL_GetPrimarySelectionText();
     std::string result = text ? text : "";
     SDL_free(text);
@@ -297,7 +399,13 @@ std::string SdlBackend::primary_selection_text() {
 }
 
 void SdlBackend::set_primary_selection_text(const std::string& text) {
+    if (XLink* x = xlink()) return x->own_selection(false, text);
     SDL_SetPrimarySelectionText(text.c_str());
+}
+
+bool SdlBackend::beep() {
+    XLink* x = xlink();
+    return x && x->bell();
 }
 
 bool SdlBackend::screenshot(SurfaceId id, const std::string& png_path) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "sdl_xlink.h"
 
 namespace display::sdl {
 
@@ -26,6 +27,10 @@ struct Window {
     bool visible = false;
     bool minimized = false;
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
+    unsigned long xid = 0;               // the X11 window, 0 on other video drivers
+    // Another program destroyed the X window: SDL must not be asked to do anything with it
+    // (it would wait for the server to map it, forever) except to forget it.
+    bool lost = false;
 };
 
 class SdlBackend : public Backend {
@@ -58,16 +63,25 @@ public:
     void start_text_input(SurfaceId id, const Rect& caret) override;
     void stop_text_input() override;
 
-    std::string clipboard_text() override;
+    // On X11 through the backend's own window on SDL's connection, in pieces (INCR) both ways;
+    // elsewhere SDL's, which cannot tell a failed read from an empty clipboard.
+    std::optional<std::string> read_clipboard_text() override;
     void set_clipboard_text(const std::string& text) override;
     // The desktop's primary selection (X11, and Wayland where the compositor offers it).
-    std::string primary_selection_text() override;
+    std::optional<std::string> read_primary_selection_text() override;
     void set_primary_selection_text(const std::string& text) override;
+    bool beep() override;
 
     bool screenshot(SurfaceId id, const std::string& png_path) override;
 
 private:
     Window* find(SurfaceId id);
+    // The window only while SDL may still be asked to change it.
+    Window* find_live(SurfaceId id);
+    // SDL's X11 connection as the backend uses it itself; null on other video drivers.
+    XLink* xlink();
+    void attach_x(SDL_Window* window);
+    void report_lost_windows();
     Window* find_sdl(std::uint32_t sdl_window_id);
     void present_whole(Window& w);
     // Appends the display events that one SDL event stands for (often none).
@@ -87,6 +101,8 @@ private:
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     std::deque<Event> pending_;
+    bool x11_ = false;            // SDL drives X11
+    std::unique_ptr<XLink> x_;
 };
 
 // The DPI that fonts and metrics should use: QUORVEL_DPI when set, else the desktop's Xft.dpi,

@@ -26,4 +26,15 @@ int xft_dpi_from(std::string_view resources) {
     return 0;
 }
 
+std::optional<int> dpi_from_setting(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 48 || value > 960) return std::nullopt;
+    return value;
+}
+
 }  // namespace display::sdl

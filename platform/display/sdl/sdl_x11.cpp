@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdl_resources.h"
+#include "sdl_xlib.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -16,45 +17,68 @@ constexpr unsigned long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFunc
                         kFuncClose = 32;
 constexpr unsigned long kDecorAll = 1;
 
-using InternAtom = Atom (*)(Display*, const char*, Bool);
-using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
-using OpenDisplay = Display* (*)(const char*);
-using CloseDisplay = int (*)(Display*);
-using ResourceManagerString = char* (*)(Display*);
+template <typename F>
+void borrow(void* lib, F& f, const char* name)
+{
+    f = reinterpret_cast<F>(dlsym(lib, name));
+}
 
-struct X11 {
-    InternAtom intern_atom = nullptr;
-    ChangeProperty change_property = nullptr;
-    OpenDisplay open_display = nullptr;
-    CloseDisplay close_display = nullptr;
-    ResourceManagerString resource_manager_string = nullptr;
-};
-
-// SDL loads libX11 itself when it drives X11; borrow its functions rather than link to it.
-const X11& x11() {
-    static const X11 functions = [] {
-        X11 f;
-        void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (!lib) return f;
-        f.intern_atom = reinterpret_cast<InternAtom>(dlsym(lib, "XInternAtom"));
-        f.change_property = reinterpret_cast<ChangeProperty>(dlsym(lib, "XChangeProperty"));
-        f.open_display = reinterpret_cast<OpenDisplay>(dlsym(lib, "XOpenDisplay"));
-        f.close_display = reinterpret_cast<CloseDisplay>(dlsym(lib, "XCloseDisplay"));
-        f.resource_manager_string =
-            reinterpret_cast<ResourceManagerString>(dlsym(lib, "XResourceManagerString"));
-        dlclose(lib);  // SDL keeps it loaded
+Xlib load_xlib()
+{
+    Xlib f;
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib)
         return f;
-    }();
-    return functions;
+    borrow(lib, f.intern_atom, "XInternAtom");
+    borrow(lib, f.intern_atoms, "XInternAtoms");
+    borrow(lib, f.change_property, "XChangeProperty");
+    borrow(lib, f.get_window_property, "XGetWindowProperty");
+    borrow(lib, f.delete_property, "XDeleteProperty");
+    borrow(lib, f.open_display, "XOpenDisplay");
+    borrow(lib, f.close_display, "XCloseDisplay");
+    borrow(lib, f.resource_manager_string, "XResourceManagerString");
+    borrow(lib, f.set_error_handler, "XSetErrorHandler");
+    borrow(lib, f.set_io_error_handler, "XSetIOErrorHandler");
+    borrow(lib, f.set_wire_to_event, "XESetWireToEvent");
+    borrow(lib, f.bell, "XBell");
+    borrow(lib, f.flush, "XFlush");
+    borrow(lib, f.create_simple_window, "XCreateSimpleWindow");
+    borrow(lib, f.destroy_window, "XDestroyWindow");
+    borrow(lib, f.select_input, "XSelectInput");
+    borrow(lib, f.set_selection_owner, "XSetSelectionOwner");
+    borrow(lib, f.get_selection_owner, "XGetSelectionOwner");
+    borrow(lib, f.convert_selection, "XConvertSelection");
+    borrow(lib, f.send_event, "XSendEvent");
+    borrow(lib, f.check_if_event, "XCheckIfEvent");
+    borrow(lib, f.free, "XFree");
+    dlclose(lib);  // SDL keeps it loaded
+    return f;
 }
 
 }  // namespace
+
+bool Xlib::complete() const
+{
+    return intern_atom && intern_atoms && change_property && get_window_property && delete_property &&
+           set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush &&
+           create_simple_window && destroy_window && select_input && set_selection_owner &&
+           get_selection_owner && convert_selection && send_event && check_if_event && free;
+}
+
+const Xlib& xlib()
+{
+    // Asked again until SDL has loaded the library (it may not have, the first time).
+    static Xlib functions;
+    if (!functions.intern_atom)
+        functions = load_xlib();
+    return functions;
+}
 
 void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    const X11& f = x11();
+    const Xlib& f = xlib();
     if (!f.intern_atom || !f.change_property) return;
 
     unsigned long functions = kFuncMove;
@@ -72,7 +96,7 @@ void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc) {
 int xft_dpi() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return 0;
-    const X11& f = x11();
+    const Xlib& f = xlib();
     if (!f.open_display || !f.close_display || !f.resource_manager_string) return 0;
     // SDL keeps its connection to itself; a short one of our own reads the same database.
     Display* dpy = f.open_display(nullptr);

@@ -4,8 +4,6 @@
 #include "display/display.h"
 #include "display/headless.h"
 #if QUORVEL_WITH_SDL
-#include <SDL.h>
-
 #include "display/sdl.h"
 #endif
 
@@ -34,10 +32,6 @@ std::unique_ptr<Backend> create_backend(std::string& why_not) {
         why_not = "no display: set DISPLAY or WAYLAND_DISPLAY, or QUORVEL_DISPLAY=headless";
         return nullptr;
     }
-    // Left to itself SDL falls back to its invisible "offscreen" driver when no desktop answers,
-    // and the program would run with no window anyone can see. Only a desktop will do, unless
-    // SDL_VIDEODRIVER says otherwise (it outranks this hint).
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, has_env("WAYLAND_DISPLAY") && !has_env("DISPLAY") ? "wayland,x11" : "x11,wayland");
     std::string sdl_reason;
     auto backend = create_sdl_backend(sdl_reason);
     if (!backend) {

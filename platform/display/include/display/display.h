@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ enum class EventType {
     MouseMove,      // x, y, buttons, modifiers
     MouseDown,      // x, y, button, modifiers
     MouseUp,        // x, y, button, modifiers
-    CloseRequest,   // the close box or the desktop's close shortcut
+    CloseRequest,   // the close box, the desktop's close shortcut, termination, or the
+                    // surface's window taken away from under the program (another program
+                    // destroyed it): the window is to go, as if its close box were used
     Minimized,
     Restored,
     Exposed,        // the surface must be presented again whole
@@ -118,11 +121,20 @@ public:
     virtual void start_text_input(SurfaceId id, const Rect& caret) = 0;
     virtual void stop_text_input() = 0;
 
-    virtual std::string clipboard_text() = 0;
+    // The clipboard's text: "" when it holds none, nullopt when it holds some that could not be
+    // read (its owner did not answer in time, answered with something that is not text, or
+    // offered more than a backend takes). A caller that pastes leaves things as they were then.
+    virtual std::optional<std::string> read_clipboard_text() = 0;
     virtual void set_clipboard_text(const std::string& text) = 0;
-    // X11 primary selection; backends without one keep it to themselves.
-    virtual std::string primary_selection_text() = 0;
+    // X11 primary selection, the same way; backends without one keep it to themselves.
+    virtual std::optional<std::string> read_primary_selection_text() = 0;
     virtual void set_primary_selection_text(const std::string& text) = 0;
+    // The same texts with what could not be read taken as empty.
+    std::string clipboard_text() { return read_clipboard_text().value_or(std::string()); }
+    std::string primary_selection_text() { return read_primary_selection_text().value_or(std::string()); }
+
+    // Sounds the desktop's bell (or its event sound). False when nothing can sound.
+    virtual bool beep() = 0;
 
     // Writes the surface's current pixels to a PNG file. Returns false with errno-style failure.
     virtual bool screenshot(SurfaceId id, const std::string& png_path) = 0;

@@ -70,10 +70,12 @@ public:
     void start_text_input(SurfaceId id, const Rect& caret) override;
     void stop_text_input() override;
 
-    std::string clipboard_text() override;
+    std::optional<std::string> read_clipboard_text() override;
     void set_clipboard_text(const std::string& text) override;
-    std::string primary_selection_text() override;
+    std::optional<std::string> read_primary_selection_text() override;
     void set_primary_selection_text(const std::string& text) override;
+    // Counted (Counters::beeps); the headless display always "sounds".
+    bool beep() override;
 
     bool screenshot(SurfaceId id, const std::string& png_path) override;
 
@@ -84,6 +86,9 @@ public:
     // Queues input as the desktop would report it. Thread-safe; wakes a waiting wait().
     // Minimized and Restored also change the surface's state, since the desktop did it.
     void inject(Event event);
+    // Makes reads of the clipboard or the primary selection fail (as with an owner that does
+    // not answer) until called again with false.
+    void set_unreadable(bool clipboard, bool primary);
     // Caps every wait() (also those without a limit) so that a test that forgot to queue input
     // ends instead of hanging; -1 removes the cap. Capped waits are counted.
     void set_wait_cap(int max_ms);
@@ -107,6 +112,7 @@ public:
         int presents = 0;       // calls of present() on any surface
         int surfaces_created = 0;
         int surfaces_destroyed = 0;
+        int beeps = 0;          // calls of beep()
     };
     Counters counters() const;
     // Number of threads asleep in wait() right now.
@@ -136,6 +142,8 @@ private:
 
     std::string clipboard_;
     std::string primary_;
+    bool clipboard_unreadable_ = false;
+    bool primary_unreadable_ = false;
 };
 
 }  // namespace display

@@ -1,5 +1,6 @@
 #include "resource/elf_section.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace win32::res {
@@ -14,11 +15,11 @@ std::uint64_t read_le(const std::uint8_t* p, int bytes)
     return v;
 }
 
-ElfSection fail(ElfLookup status, const char* why)
+ElfSection fail(ElfLookup status, std::string why)
 {
     ElfSection s;
     s.status = status;
-    s.error = why;
+    s.error = std::move(why);
     return s;
 }
 
@@ -75,13 +76,25 @@ ElfSection find_elf_section(const std::uint8_t* file, std::size_t size, const ch
     const std::uint64_t str_size = sh_size(strtab);
     if (!fits(str_off, str_size, size))
         return fail(ElfLookup::Malformed, "ELF section name table lies outside the file");
+    // A damaged name table index or size would otherwise only make the resources vanish.
+    auto where = [&](std::uint64_t i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "section %llu, header at offset 0x%llx", static_cast<unsigned long long>(i),
+                      static_cast<unsigned long long>(shoff + i * shentsize));
+        return std::string(text);
+    };
+    constexpr std::uint64_t kStrTab = 3;
+    if (sh_type(strtab) != kStrTab || str_size == 0)
+        return fail(ElfLookup::Malformed, "damaged ELF file: the section name table (" + where(shstrndx) + ") is " +
+                                              (str_size == 0 ? "empty" : "not a string table"));
     const std::size_t wanted = std::strlen(name);
 
     for (std::uint64_t i = 0; i < shnum; ++i) {
         const std::uint8_t* h = header(i);
         const std::uint64_t name_off = read_le(h, 4);
         if (name_off >= str_size)
-            continue;
+            return fail(ElfLookup::Malformed,
+                        "damaged ELF file: the name of " + where(i) + " lies outside the section name table");
         const std::uint64_t room = str_size - name_off;
         if (room < wanted + 1)
             continue;
@@ -97,8 +110,18 @@ ElfSection find_elf_section(const std::uint8_t* file, std::size_t size, const ch
             return fail(ElfLookup::Malformed, "resource section holds no file data");
         if (!fits(sh_offset(h), sh_size(h), size))
             return fail(ElfLookup::Malformed, "resource section lies outside the file");
+        if (s.size == 0)
+            return fail(ElfLookup::Malformed, "damaged ELF file: the resource section (" + where(i) + ") is empty");
         return s;
     }
+    // Without the section asked for, a name table that does not call itself ".shstrtab" (as
+    // every linker writes it) is more likely a damaged index than a file without resources.
+    constexpr char kOwnName[] = ".shstrtab";
+    const std::uint64_t own = read_le(strtab, 4);
+    if (own >= str_size || str_size - own < sizeof kOwnName ||
+        std::memcmp(file + str_off + own, kOwnName, sizeof kOwnName) != 0)
+        return fail(ElfLookup::Malformed, "damaged ELF file: the section name table (" + where(shstrndx) +
+                                              ") does not name itself \".shstrtab\"");
     return fail(ElfLookup::NoSection, "no resource section");
 }
 

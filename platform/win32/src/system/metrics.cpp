@@ -81,5 +81,6 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT)
 
 BOOL MessageBeep(UINT)
 {
-    return TRUE;
+    // Every kind of beep is the desktop's one bell; without a bell nothing sounds.
+    return win32::backend().beep() ? TRUE : FALSE;
 }

@@ -1,0 +1,104 @@
+// The backend's own business on SDL's X11 connection: what the X server reports as an error,
+// the loss of the connection, messages of other programs, the selections and the bell.
+//
+// X errors are never fatal here. An error about one of the backend's own windows (BadWindow or
+// BadDrawable for it) means that another program destroyed it; the window is then marked lost,
+// and the backend reports it as a close request. An error about anything else (another
+// program's window that went away while we spoke to it) is logged once and ignored. A lost
+// connection ends the process at once with one line and status 1: nothing may talk to the dead
+// connection again, and the exit handlers would.
+//
+// Drag and drop is declined: the windows are not drop targets, and drag-and-drop messages that
+// arrive anyway are dropped before SDL sees them (SDL would ask the claimed source window for
+// its data, which need not exist).
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdl_xlib.h"
+
+namespace display::sdl {
+
+// Bounds what a selection read takes from its owner; a bigger one is not read.
+constexpr std::size_t kMaxSelectionBytes = 64u << 20;
+// How long an owner may take to answer, and between two pieces of an incremental transfer.
+constexpr int kSelectionTimeoutMs = 2000;
+
+// Installs the error and I/O-error handlers (process-wide, as Xlib's are; call it before SDL
+// opens the display) and stops SIGPIPE from ending the process when the connection breaks. The
+// lost-connection line names the display.
+void install_x_error_handlers(const char* program, const char* display_name);
+// True while an X error handler of the backend runs: nothing may tear SDL down then.
+bool in_x_error_handler();
+
+class XLink {
+public:
+    // dpy is SDL's connection; wake makes the backend's wait() return (events of ours arrived).
+    XLink(Display* dpy, const Xlib& x, std::function<void()> wake);
+    ~XLink();
+    XLink(const XLink&) = delete;
+    XLink& operator=(const XLink&) = delete;
+
+    Display* display() const { return dpy_; }
+
+    // The backend's top-level windows; a lost one is reported once by take_lost().
+    void add_window(::Window w);
+    void remove_window(::Window w);
+    bool lost(::Window w) const;
+    std::vector<::Window> take_lost();
+
+    // Serves other programs' requests for our selections that arrived meanwhile.
+    void process_pending();
+    bool has_pending() const;
+
+    // "selection" is CLIPBOARD or PRIMARY. nullopt: there is an owner, but no text came.
+    std::optional<std::string> read_selection(bool clipboard);
+    void own_selection(bool clipboard, const std::string& text);
+
+    bool bell();
+
+    // Called from the wire-to-event hooks, inside Xlib: takes what is ours, marks our windows
+    // destroyed, drops drag-and-drop messages. True leaves the event to SDL.
+    bool filter(const XEvent& e);
+    // Called from the error handler: whether the error is about one of our windows (then it
+    // was destroyed if the error says it is not there).
+    bool note_error(const XErrorEvent& e);
+
+private:
+    struct Transfer;
+    enum AtomIndex : int;
+
+    Atom atom(AtomIndex i) const { return atoms_[static_cast<int>(i)]; }
+    // Takes the first event that `match` accepts, waiting for it until timeout_ms passes.
+    bool wait_for(XEvent& out, const std::function<bool(const XEvent&)>& match, int timeout_ms);
+    std::optional<std::string> read_reply();
+    std::optional<std::string> read_incremental();
+    bool ours(::Window w) const;
+    void mark_lost(::Window w);
+    void answer(const XSelectionRequestEvent& request);
+    void put_data(const XSelectionRequestEvent& request, Atom property, Atom type,
+                  std::shared_ptr<const std::string> data);
+    void continue_transfer(const XPropertyEvent& e);
+    void drop_stale_transfers();
+    void notify(const XSelectionRequestEvent& request, Atom property);
+
+    Display* dpy_;
+    const Xlib& x_;
+    std::function<void()> wake_;
+    ::Window window_ = 0;  // requests our reads and owns our selections
+    std::vector<Atom> atoms_;
+    std::vector<::Window> windows_;
+    std::vector<::Window> lost_;
+    std::vector<::Window> reported_;
+    std::deque<XEvent> pending_;
+    std::shared_ptr<const std::string> owned_[2];  // CLIPBOARD, PRIMARY: what we offer
+    std::vector<Transfer> transfers_;
+};
+
+}  // namespace display::sdl
