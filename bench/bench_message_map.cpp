@@ -110,14 +110,16 @@ void BM_SendRegisteredThroughMessageMap(benchmark::State& state)
 }
 BENCHMARK(BM_SendRegisteredThroughMessageMap);
 
+// Both ends of the yardstick start on a cache line of their own, so that its time does not move
+// with the layout of the code around it from one build to the next.
 using Handler = LRESULT (*)(CLevel0*, WPARAM, LPARAM);
-LRESULT call_handler(CLevel0* target, WPARAM w, LPARAM l)
+__attribute__((aligned(64), noinline)) LRESULT call_handler(CLevel0* target, WPARAM w, LPARAM l)
 {
     return target->OnBench(w, l);
 }
 Handler volatile g_handler = &call_handler;
 
-void BM_PlainIndirectCall(benchmark::State& state)
+__attribute__((aligned(64))) void BM_PlainIndirectCall(benchmark::State& state)
 {
     CLevel0* target = &window().wnd;
     WPARAM w = 1;
