@@ -7,7 +7,8 @@
 // update of a shown window and the moment the program first waits for events after one. The
 // first frame is the last update before that wait: the start-up painting is complete then. Each
 // run is timed from just before the spawn; its peak resident size is wait4's ru_maxrss, taken
-// after the program is killed at the first frame.
+// after the program is killed at the first frame, and the shared objects it has mapped by then
+// (the probe among them, in both) are counted from /proc.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,7 @@ struct Sample {
     double first_frame_ms = 0;
     double peak_rss_mb = 0;
     int presents = 0;
+    int libraries = 0;
 };
 
 struct Run {
@@ -94,6 +98,20 @@ bool read_probe(int fd, long long start, Sample& s)
     }
 }
 
+// Shared objects mapped by a live process, the program's own file not counted.
+int mapped_libraries(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> seen;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::size_t slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            seen.insert(line.substr(slash));
+    }
+    return static_cast<int>(seen.size());
+}
+
 bool run_once(Run& run, const std::vector<std::string>& env)
 {
     int fds[2];
@@ -127,6 +145,8 @@ bool run_once(Run& run, const std::vector<std::string>& env)
     Sample s;
     bool painted = read_probe(fds[0], start, s);
     close(fds[0]);
+    if (painted)
+        s.libraries = mapped_libraries(pid);
     kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
@@ -138,8 +158,8 @@ bool run_once(Run& run, const std::vector<std::string>& env)
     }
     s.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (verbose)
-        std::fprintf(stderr, "%-10s first present %7.2f ms, first frame %7.2f ms (%d presents), peak %6.2f MB\n",
-                     run.name.c_str(), s.first_present_ms, s.first_frame_ms, s.presents, s.peak_rss_mb);
+        std::fprintf(stderr, "%-10s first present %7.2f ms, first frame %7.2f ms (%d presents), peak %6.2f MB, %d libraries\n",
+                     run.name.c_str(), s.first_present_ms, s.first_frame_ms, s.presents, s.peak_rss_mb, s.libraries);
     run.samples.push_back(s);
     return true;
 }
@@ -269,13 +289,15 @@ int main(int argc, char** argv)
     auto first_present = [](const Sample& s) { return s.first_present_ms; };
     auto rss = [](const Sample& s) { return s.peak_rss_mb; };
     std::printf("%d alternating runs each under Xvfb %s\n", runs, display.c_str());
-    std::printf("%-8s %22s %22s %22s %9s\n", "", "first frame ms", "first present ms", "peak RSS MB", "presents");
+    std::printf("%-8s %22s %22s %22s %9s %10s\n", "", "first frame ms", "first present ms", "peak RSS MB", "presents",
+                "libraries");
     std::printf("%-8s %11s %10s %11s %10s %11s %10s\n", "", "median", "min", "median", "min", "median", "min");
     for (const Run* r : {&bare, &program}) {
-        std::printf("%-8s %11.2f %10.2f %11.2f %10.2f %11.2f %10.2f %9.0f\n", r->name.c_str(),
+        std::printf("%-8s %11.2f %10.2f %11.2f %10.2f %11.2f %10.2f %9.0f %10.0f\n", r->name.c_str(),
                     median(column(*r, first_frame)), minimum(column(*r, first_frame)),
                     median(column(*r, first_present)), minimum(column(*r, first_present)), median(column(*r, rss)),
-                    minimum(column(*r, rss)), median(column(*r, [](const Sample& s) { return double(s.presents); })));
+                    minimum(column(*r, rss)), median(column(*r, [](const Sample& s) { return double(s.presents); })),
+                    median(column(*r, [](const Sample& s) { return double(s.libraries); })));
     }
     std::printf("first frame, program / bare: %.2fx (medians), %.2fx (minima)\n",
                 median(column(program, first_frame)) / median(column(bare, first_frame)),
