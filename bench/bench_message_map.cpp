@@ -1,6 +1,6 @@
 // SendMessage through a framework window whose handler sits in the base-most of four chained
-// message maps, once for a fixed message number and once for a registered one, beside a plain
-// indirect call of the same handler; prints the ratios.
+// message maps, once for a fixed message number and once for a registered one, and the handle
+// lookups a send makes, beside a plain indirect call of the same handler; prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <afxwin.h>
@@ -110,6 +110,26 @@ void BM_SendRegisteredThroughMessageMap(benchmark::State& state)
 }
 BENCHMARK(BM_SendRegisteredThroughMessageMap);
 
+// The two handle lookups inside every send, alone: the window layer's (IsWindow) and the
+// framework's handle-to-object map.
+void BM_WindowHandleLookup(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IsWindow(hwnd));
+    }
+}
+BENCHMARK(BM_WindowHandleLookup);
+
+void BM_FrameworkHandleLookup(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CWnd::FromHandlePermanent(hwnd));
+    }
+}
+BENCHMARK(BM_FrameworkHandleLookup);
+
 // Both ends of the yardstick start on a cache line of their own, so that its time does not move
 // with the layout of the code around it from one build to the next.
 using Handler = LRESULT (*)(CLevel0*, WPARAM, LPARAM);
@@ -156,6 +176,11 @@ public:
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
+        for (const char* name : {"BM_WindowHandleLookup", "BM_FrameworkHandleLookup"}) {
+            double t = per_iteration_[name];
+            if (t > 0)
+                std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);
+        }
     }
 
 private:
