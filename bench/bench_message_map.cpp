@@ -1,5 +1,6 @@
 // SendMessage through a framework window whose handler sits in the base-most of four chained
-// message maps, beside a plain indirect call of the same handler; prints the ratio.
+// message maps, once for a fixed message number and once for a registered one, and the handle
+// lookups a send makes, beside a plain indirect call of the same handler; prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <afxwin.h>
@@ -15,6 +16,8 @@
 namespace {
 
 #define WM_BENCH (WM_USER + 5)
+UINT g_bench_registered = 0;
+UINT g_other_registered = 0;
 
 class CLevel0 : public CWnd {
 public:
@@ -25,6 +28,7 @@ public:
 BEGIN_MESSAGE_MAP(CLevel0, CWnd)
     ON_WM_PAINT()
     ON_MESSAGE(WM_BENCH, OnBench)
+    ON_REGISTERED_MESSAGE(g_bench_registered, OnBench)
 END_MESSAGE_MAP()
 
 class CLevel1 : public CLevel0 {
@@ -53,12 +57,15 @@ public:
 BEGIN_MESSAGE_MAP(CLevel3, CLevel2)
     ON_MESSAGE(WM_USER + 14, OnOther)
     ON_MESSAGE(WM_USER + 15, OnOther)
+    ON_REGISTERED_MESSAGE(g_other_registered, OnOther)
 END_MESSAGE_MAP()
 
 struct Window {
     Window()
     {
         win32::set_backend(std::make_unique<display::HeadlessBackend>());
+        g_bench_registered = RegisterWindowMessageA("QuorvelBenchMessage");
+        g_other_registered = RegisterWindowMessageA("QuorvelBenchOtherMessage");
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.hInstance = GetModuleHandleA(nullptr);
@@ -92,14 +99,47 @@ void BM_SendThroughMessageMap(benchmark::State& state)
 }
 BENCHMARK(BM_SendThroughMessageMap);
 
+void BM_SendRegisteredThroughMessageMap(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    UINT message = g_bench_registered;
+    WPARAM w = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SendMessageA(hwnd, message, w, 2));
+    }
+}
+BENCHMARK(BM_SendRegisteredThroughMessageMap);
+
+// The two handle lookups inside every send, alone: the window layer's (IsWindow) and the
+// framework's handle-to-object map.
+void BM_WindowHandleLookup(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IsWindow(hwnd));
+    }
+}
+BENCHMARK(BM_WindowHandleLookup);
+
+void BM_FrameworkHandleLookup(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CWnd::FromHandlePermanent(hwnd));
+    }
+}
+BENCHMARK(BM_FrameworkHandleLookup);
+
+// Both ends of the yardstick start on a cache line of their own, so that its time does not move
+// with the layout of the code around it from one build to the next.
 using Handler = LRESULT (*)(CLevel0*, WPARAM, LPARAM);
-LRESULT call_handler(CLevel0* target, WPARAM w, LPARAM l)
+__attribute__((aligned(64), noinline)) LRESULT call_handler(CLevel0* target, WPARAM w, LPARAM l)
 {
     return target->OnBench(w, l);
 }
 Handler volatile g_handler = &call_handler;
 
-void BM_PlainIndirectCall(benchmark::State& state)
+__attribute__((aligned(64))) void BM_PlainIndirectCall(benchmark::State& state)
 {
     CLevel0* target = &window().wnd;
     WPARAM w = 1;
@@ -113,17 +153,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            per_iteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions, the fastest one counts: the others waited for the rest of the machine.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            double t = run.GetAdjustedRealTime();
+            auto [it, fresh] = per_iteration_.try_emplace(run.run_name.function_name, t);
+            if (!fresh && t < it->second)
+                it->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double send = per_iteration_["BM_SendThroughMessageMap"];
         double plain = per_iteration_["BM_PlainIndirectCall"];
-        if (send > 0 && plain > 0)
+        double send = per_iteration_["BM_SendThroughMessageMap"];
+        double registered = per_iteration_["BM_SendRegisteredThroughMessageMap"];
+        if (plain <= 0)
+            return;
+        if (send > 0)
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
+        if (registered > 0)
+            std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
+        for (const char* name : {"BM_WindowHandleLookup", "BM_FrameworkHandleLookup"}) {
+            double t = per_iteration_[name];
+            if (t > 0)
+                std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);
+        }
     }
 
 private:

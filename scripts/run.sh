@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Quorvel.
+# Sets up, builds the program and what it links (not the tests), and starts Quorvel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh build
+QUORVEL_TARGETS=Quorvel bash scripts/setup.sh build
 exec build/app/Quorvel "$@"

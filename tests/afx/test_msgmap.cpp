@@ -4,6 +4,8 @@
 #include <afxwin.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -186,4 +188,141 @@ TEST(CommandRouting, CommandsTheDialogDoesNotHandleGoToTheApplication)
     };
     for (const Case& c : cases)
         EXPECT_EQ(dispatch(dlg, WM_COMMAND, c.wParam, c.lParam), c.trace) << "command " << LOWORD(c.wParam);
+}
+
+namespace {
+
+UINT g_near = 0;
+UINT g_far[9] = {};
+
+// A third level, with a registered entry of its own in front of the derived one's.
+class CNearWnd : public CDerivedWnd {
+protected:
+    afx_msg LRESULT OnNear(WPARAM, LPARAM) { g_trace += "Near::Registered "; return 0; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNearWnd, CDerivedWnd)
+    ON_REGISTERED_MESSAGE(g_near, OnNear)
+END_MESSAGE_MAP()
+
+// More registered entries than a map keeps the values of.
+class CManyRegisteredWnd : public CWnd {
+protected:
+    template <int N>
+    LRESULT OnFar(WPARAM, LPARAM) { g_trace += "Far" + std::to_string(N) + " "; return 0; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CManyRegisteredWnd, CWnd)
+    ON_REGISTERED_MESSAGE(g_far[0], OnFar<0>)
+    ON_REGISTERED_MESSAGE(g_far[1], OnFar<1>)
+    ON_REGISTERED_MESSAGE(g_far[2], OnFar<2>)
+    ON_REGISTERED_MESSAGE(g_far[3], OnFar<3>)
+    ON_REGISTERED_MESSAGE(g_far[4], OnFar<4>)
+    ON_REGISTERED_MESSAGE(g_far[5], OnFar<5>)
+    ON_REGISTERED_MESSAGE(g_far[6], OnFar<6>)
+    ON_REGISTERED_MESSAGE(g_far[7], OnFar<7>)
+    ON_REGISTERED_MESSAGE(g_far[8], OnFar<8>)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(MessageMap, ARegisteredAnswerFollowsEveryChangeOfTheChainsVariables)
+{
+    CNearWnd w;
+    struct Step {
+        UINT near_value;
+        UINT derived_value;
+        UINT message;
+        const char* trace;
+    } steps[] = {
+        {0xC200, 0xC201, 0xC200, "Near::Registered "},
+        {0xC200, 0xC201, 0xC201, "Derived::Registered "},
+        {0xC200, 0xC201, 0xC202, "-"},
+        {0xC201, 0xC201, 0xC201, "Near::Registered "},     // the most derived entry wins
+        {0xC202, 0xC201, 0xC201, "Derived::Registered "},
+        {0xC202, 0xC202, 0xC202, "Near::Registered "},
+        {0xC202, 0xC203, 0xC202, "Near::Registered "},
+        {0xC202, 0xC203, 0xC201, "-"},
+        {0, 0xC201, 0xC201, "Derived::Registered "},
+        {0, 0xC201, 0xC200, "-"},
+    };
+    // Each step asked twice: once found, once answered from what was found.
+    for (const Step& s : steps) {
+        g_near = s.near_value;
+        g_registered = s.derived_value;
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(dispatch(w, s.message), s.trace) << std::hex << "near 0x" << s.near_value << " derived 0x"
+                                                       << s.derived_value << " message 0x" << s.message;
+    }
+    g_near = 0;
+    g_registered = 0;
+}
+
+TEST(MessageMap, ManyRegisteredEntriesStillFollowTheirVariables)
+{
+    CManyRegisteredWnd w;
+    for (UINT i = 0; i < 9; ++i)
+        g_far[i] = 0xC300 + i;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(dispatch(w, 0xC300), "Far0 ");
+        EXPECT_EQ(dispatch(w, 0xC308), "Far8 ");
+    }
+    g_far[8] = 0xC309;
+    EXPECT_EQ(dispatch(w, 0xC308), "-");
+    EXPECT_EQ(dispatch(w, 0xC309), "Far8 ");
+    g_far[0] = 0xC309;
+    EXPECT_EQ(dispatch(w, 0xC309), "Far0 ");
+    for (UINT& v : g_far)
+        v = 0;
+}
+
+TEST(MessageMap, EveryMessageNumberAndCommandKeepsItsOwnAnswer)
+{
+    // More keys than the lookup cache has room for, and keys that agree in their low bits, asked
+    // in two rounds: no answer may stand in for another's.
+    CDerivedWnd w;
+    HWND control = reinterpret_cast<HWND>(0x10);
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (UINT m = WM_USER; m < WM_USER + 300; ++m)
+        keys.emplace_back(m, 0);
+    for (UINT m : {0x1000Fu, 0x1000Fu + 0x10000u, 0x10000u + WM_TEST_ONE, 0xFFFF0000u + WM_TEST_TWO})
+        keys.emplace_back(m, 0);
+    for (UINT id = 1; id < 100; ++id)
+        for (UINT code : {static_cast<UINT>(BN_CLICKED), static_cast<UINT>(EN_CHANGE), 0x800Au})
+            keys.emplace_back(WM_COMMAND, MAKEWPARAM(id, code));
+    for (UINT code = 1; code <= 0x400; ++code)
+        keys.emplace_back(WM_COMMAND, MAKEWPARAM(10, code));
+    keys.emplace_back(WM_PAINT, 0);
+    auto expected = [](UINT m, WPARAM wp) -> std::string {
+        if (m == WM_PAINT)
+            return "Base::OnPaint ";
+        if (m == WM_TEST_ONE)
+            return "Derived::One ";
+        if (m == WM_TEST_TWO)
+            return "Base::Two ";
+        if (m != WM_COMMAND)
+            return "-";
+        if (wp == MAKEWPARAM(10, BN_CLICKED))
+            return "Base::Ten ";
+        if (wp == MAKEWPARAM(10, EN_CHANGE))
+            return "Base::TenChanged ";
+        if (wp == MAKEWPARAM(11, BN_CLICKED))
+            return "Derived::Eleven ";
+        return "-";
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [m, wp] : keys) {
+            LPARAM lp = (m == WM_COMMAND && HIWORD(wp)) ? reinterpret_cast<LPARAM>(control) : 0;
+            EXPECT_EQ(dispatch(w, m, wp, lp), expected(m, wp)) << "round " << round << std::hex << " message 0x" << m
+                                                               << " wParam 0x" << wp;
+        }
+    }
+    // Command ids beyond sixteen bits, straight to the map.
+    for (UINT id : {10u, 0x1000Au, 0xFFFF000Au}) {
+        g_trace.clear();
+        BOOL handled = w.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(handled != FALSE, id == 10u) << std::hex << id;
+    }
 }

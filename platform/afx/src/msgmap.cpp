@@ -1,18 +1,11 @@
-// Message-map lookup with a per-map cache in front of the chained search.
+// Message-map lookup: the chained search behind each map's cache.
 #include "afx/afxmsgmap.h"
 
-#include <cstdint>
-#include <unordered_map>
-
-namespace afx_detail {
-
-struct MapCache {
-    std::unordered_map<std::uint64_t, const AFX_MSGMAP_ENTRY*> entries;
-};
-
-}  // namespace afx_detail
+#include <algorithm>
 
 namespace {
+
+using afx_detail::MapCache;
 
 bool entry_matches(const AFX_MSGMAP_ENTRY& e, UINT message, UINT code, UINT id)
 {
@@ -25,9 +18,14 @@ bool entry_matches(const AFX_MSGMAP_ENTRY& e, UINT message, UINT code, UINT id)
     return e.nCode == code && id >= e.nID && id <= e.nLastID;
 }
 
+const AFX_MSGMAP* base_of(const AFX_MSGMAP* map)
+{
+    return map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr;
+}
+
 const AFX_MSGMAP_ENTRY* search_chain(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
 {
-    for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (; map; map = base_of(map)) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->pfn; ++e) {
             if (entry_matches(*e, message, code, id))
                 return e;
@@ -36,44 +34,70 @@ const AFX_MSGMAP_ENTRY* search_chain(const AFX_MSGMAP* map, UINT message, UINT c
     return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-const AFX_MSGMAP_ENTRY* cached_search(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
+// Collects the chain's registered-message variables once; the chain itself never changes.
+void scan_registered(const AFX_MSGMAP* map, MapCache& c)
 {
-    std::uint64_t key = (std::uint64_t{message} << 48) | (std::uint64_t{code} << 16) | id;
-    if (!map->cache)
-        map->cache = new afx_detail::MapCache;
-    auto& entries = map->cache->entries;
-    auto it = entries.find(key);
-    if (it != entries.end())
-        return it->second;
-    const AFX_MSGMAP_ENTRY* found = search_chain(map, message, code, id);
-    entries.emplace(key, found);
-    return found;
+    c.registered_count = 0;
+    for (const AFX_MSGMAP* m = map; m; m = base_of(m)) {
+        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e && e->pfn; ++e) {
+            if (!e->pnRegistered)
+                continue;
+            if (c.registered_count < MapCache::kMaxRegistered)
+                c.registered[c.registered_count] = e->pnRegistered;
+            ++c.registered_count;
+        }
+    }
+    c.registered_count = std::min(c.registered_count, MapCache::kMaxRegistered + 1);
+    c.scanned = true;
+}
+
+// Whether a result for a message of 0xC000 and above may be kept, after emptying the cache if a
+// registered variable has changed since the results in it were found.
+bool prepare_registered(const AFX_MSGMAP* map, MapCache& c)
+{
+    if (!c.scanned) {
+        scan_registered(map, c);
+    } else if (c.registered_count > MapCache::kMaxRegistered) {
+        return false;
+    } else if (c.registered_unchanged()) {
+        return true;
+    } else {
+        for (MapCache::Slot& s : c.slots)
+            s.filled = 0;
+    }
+    if (c.registered_count > MapCache::kMaxRegistered)
+        return false;
+    for (unsigned i = 0; i < c.registered_count; ++i)
+        c.seen[i] = *c.registered[i];
+    return true;
 }
 
 }  // namespace
 
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
+namespace afx_detail {
+
+const AFX_MSGMAP_ENTRY* find_message_entry_slow(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
 {
     if (!map)
         return nullptr;
-    // Registered numbers live in variables that may change: always compared afresh.
-    if (message >= 0xC000)
-        return search_chain(map, message, code, id);
-    if (message != WM_COMMAND)
-        return cached_search(map, message, 0, 0);
-    if (id > 0xFFFF)
-        return search_chain(map, message, code, id);
-    return cached_search(map, message, code, id);
+    const AFX_MSGMAP_ENTRY* found = search_chain(map, message, code, id);
+    if (!map->cache)
+        return found;
+    MapCache& c = *map->cache;
+    if (message >= 0xC000 && !prepare_registered(map, c))
+        return found;
+    MapCache::Slot& s = c.slots[MapCache::slot_of(message, code, id)];
+    s = MapCache::Slot{message, code, id, 1, found};
+    return found;
 }
+
+}  // namespace afx_detail
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 {
     static const AFX_MSGMAP_ENTRY none[] = {{0, 0, 0, 0, nullptr, nullptr}};
-    static const AFX_MSGMAP root = {nullptr, &none[0], nullptr};
+    static MapCache cache;
+    static const AFX_MSGMAP root = {nullptr, &none[0], &cache};
     return &root;
 }
 

@@ -2,8 +2,11 @@
 //
 // Each entry holds a thunk instantiated for the exact handler, so a handler is always called
 // through its own type. A registered-message entry holds the address of the variable with the
-// number, and is compared with the variable's value at dispatch time, only for messages of
-// 0xC000 and above.
+// number, and matches the variable's current value, only for messages of 0xC000 and above.
+//
+// Every map has a small lookup cache of its own. Results for messages of 0xC000 and above are
+// kept only while the registered variables of the chain hold the values they had when the
+// result was found; a change to any of them empties the cache.
 #pragma once
 
 #include "win32/windows.h"
@@ -19,7 +22,6 @@ class CCmdTarget;
 namespace afx_detail {
 
 using Thunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
-struct MapCache;
 
 template <class T, auto F>
 LRESULT thunk_v_v(CCmdTarget* t, WPARAM, LPARAM)
@@ -58,6 +60,8 @@ LRESULT thunk_v_uii(CCmdTarget* t, WPARAM w, LPARAM l)
 
 }  // namespace afx_detail
 
+struct AFX_MSGMAP;
+
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;              // the message; WM_COMMAND for command entries
     UINT nCode;                 // notification code (command entries)
@@ -67,16 +71,72 @@ struct AFX_MSGMAP_ENTRY {
     afx_detail::Thunk pfn;      // null ends the table
 };
 
+namespace afx_detail {
+
+// Direct-mapped: a lookup that lands on a slot holding another key searches the chain and takes
+// the slot over. Zero-initialised storage is an empty cache, so each map's cache is a plain
+// static beside it and a lookup never allocates.
+struct MapCache {
+    static constexpr unsigned kSlotBits = 6;
+    static constexpr unsigned kMaxRegistered = 8;
+    struct Slot {
+        UINT message;
+        UINT code;
+        UINT id;
+        UINT filled;
+        const AFX_MSGMAP_ENTRY* entry;  // null: nothing in the chain handles the key
+    };
+    Slot slots[1u << kSlotBits];
+    // The registered-message variables of the chain and the values that the cached results of
+    // 0xC000 and above were found with. More than kMaxRegistered: such results are not cached.
+    bool scanned;
+    unsigned registered_count;
+    const UINT* registered[kMaxRegistered];
+    UINT seen[kMaxRegistered];
+
+    static unsigned slot_of(UINT message, UINT code, UINT id)
+    {
+        UINT h = (message ^ (code << 16) ^ (id * 0x85EBCA6Bu)) * 0x9E3779B1u;
+        return h >> (32 - kSlotBits);
+    }
+    bool registered_unchanged() const
+    {
+        if (registered_count > kMaxRegistered)
+            return false;
+        for (unsigned i = 0; i < registered_count; ++i) {
+            if (*registered[i] != seen[i])
+                return false;
+        }
+        return true;
+    }
+};
+
+const AFX_MSGMAP_ENTRY* find_message_entry_slow(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
+
+}  // namespace afx_detail
+
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();   // null for the root
     const AFX_MSGMAP_ENTRY* lpEntries;
-    mutable afx_detail::MapCache* cache;    // filled on first lookup
+    afx_detail::MapCache* cache;            // this map's lookups; null: none kept
 };
 
 // Looks up the handler for (message, code, id) in map and its bases: the first match of the
 // most derived table wins. Command entries match message WM_COMMAND with their code and an id in
 // their range; other entries match the message alone (code and id 0).
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
+inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
+{
+    if (message != WM_COMMAND)
+        code = id = 0;
+    if (map && map->cache) {
+        const afx_detail::MapCache& c = *map->cache;
+        const afx_detail::MapCache::Slot& s = c.slots[afx_detail::MapCache::slot_of(message, code, id)];
+        if (s.filled && s.message == message && s.code == code && s.id == id &&
+            (message < 0xC000 || c.registered_unchanged()))
+            return s.entry;
+    }
+    return afx_detail::find_message_entry_slow(map, message, code, id);
+}
 
 #define DECLARE_MESSAGE_MAP()                            \
 protected:                                               \
@@ -93,8 +153,9 @@ protected:                                               \
 
 #define END_MESSAGE_MAP()                                                                        \
         { 0, 0, 0, 0, nullptr, nullptr } };                                                      \
+        static afx_detail::MapCache messageCache;                                                \
         static const AFX_MSGMAP messageMap = { &TheBaseClass::GetThisMessageMap, &messageEntries[0], \
-                                               nullptr };                                        \
+                                               &messageCache };                                  \
         return &messageMap;                                                                      \
     }
 

@@ -1,0 +1,93 @@
+/* Preloaded into a program under the first-paint benchmark: reports, on the descriptor named by
+ * FIRSTPAINT_FD, the monotonic time of every SDL window-surface update to a shown window and of
+ * the first time the program then blocks for events. Both programs measured get the same probe,
+ * so its own cost cancels out of the ratios. */
+#define _GNU_SOURCE
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int probe_fd = -2;
+static int presented;
+static int settled;
+
+static int fd(void)
+{
+    if (probe_fd == -2) {
+        const char* s = getenv("FIRSTPAINT_FD");
+        probe_fd = s ? atoi(s) : -1;
+    }
+    return probe_fd;
+}
+
+static void report(const char* what)
+{
+    if (fd() < 0)
+        return;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    char line[64];
+    int n = snprintf(line, sizeof line, "%s %lld\n", what, (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+    if (n > 0 && write(fd(), line, (size_t)n) < 0)
+        probe_fd = -1;
+}
+
+static void after_update(SDL_Window* window)
+{
+    if (settled || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+        return;
+    presented = 1;
+    report("present");
+}
+
+static void before_wait(int timeout)
+{
+    if (presented && !settled && timeout != 0) {
+        settled = 1;
+        report("idle");
+    }
+}
+
+#define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
+
+int SDL_UpdateWindowSurface(SDL_Window* window)
+{
+    static int (*real)(SDL_Window*);
+    if (!real)
+        real = NEXT(int (*)(SDL_Window*), "SDL_UpdateWindowSurface");
+    int r = real(window);
+    after_update(window);
+    return r;
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int n)
+{
+    static int (*real)(SDL_Window*, const SDL_Rect*, int);
+    if (!real)
+        real = NEXT(int (*)(SDL_Window*, const SDL_Rect*, int), "SDL_UpdateWindowSurfaceRects");
+    int r = real(window, rects, n);
+    after_update(window);
+    return r;
+}
+
+int SDL_WaitEvent(SDL_Event* event)
+{
+    static int (*real)(SDL_Event*);
+    if (!real)
+        real = NEXT(int (*)(SDL_Event*), "SDL_WaitEvent");
+    before_wait(-1);
+    return real(event);
+}
+
+int SDL_WaitEventTimeout(SDL_Event* event, int timeout)
+{
+    static int (*real)(SDL_Event*, int);
+    if (!real)
+        real = NEXT(int (*)(SDL_Event*, int), "SDL_WaitEventTimeout");
+    before_wait(timeout);
+    return real(event, timeout);
+}
