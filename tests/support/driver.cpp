@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "display/png.h"
+#include "system/backend.h"
 #include "win32/platform.h"
 #include "wnd.h"
 

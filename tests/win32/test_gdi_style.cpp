@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/src/gdi/dc.h"
-#include "../../platform/win32/src/gdi/style_painter.h"
+#include "gdi/dc.h"
+#include "gdi/style_painter.h"
 #include "win32/windows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "test_message_trace.h"
-#include "../../platform/win32/src/message/foreign.h"
+#include "message/foreign.h"
 
 using trace::Any;
 using trace::log;

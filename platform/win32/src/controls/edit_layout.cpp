@@ -3,6 +3,7 @@
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
 #include "controls/measure_dc.h"
+#include "system/backend.h"
 
 namespace win32::ctl::edit {
 

@@ -1,6 +1,7 @@
 // Dialog base units and the conversions from dialog units to pixels.
 #include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
+#include "system/backend.h"
 
 namespace win32::dlg {
 

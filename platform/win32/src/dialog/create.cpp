@@ -4,6 +4,7 @@
 #include "dialog/dialog_state.h"
 #include "dialog/template.h"
 #include "message/queue.h"
+#include "system/backend.h"
 
 namespace win32::dlg {
 

@@ -1,5 +1,6 @@
 // DefDlgProc: the dialog class's window procedure and the defaults behind dialog procedures.
 #include "dialog/dialog_state.h"
+#include "system/backend.h"
 
 namespace win32::dlg {
 

@@ -6,6 +6,7 @@
 #include "dialog/dialog_state.h"
 #include "dialog/template.h"
 #include "dialog/template_writer.h"
+#include "system/backend.h"
 
 namespace win32::dlg {
 

@@ -176,7 +176,7 @@ Painter::~Painter()
     if (canvas_ && top_) {
         RECT damage = canvas_->damage();
         if (!rect_empty(damage))
-            note_surface_drawn(top_, damage);
+            note_surface_drawn(top_level_of(top_)->surface, damage);
     }
 }
 

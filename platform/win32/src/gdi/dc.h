@@ -5,11 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "font.h"
-#include "objects.h"
-#include "raster.h"
-#include "region.h"
-#include "../wnd.h"
+#include "gdi/font.h"
+#include "gdi/objects.h"
+#include "gdi/raster.h"
+#include "gdi/region.h"
+#include "system/backend.h"
+#include "wnd.h"
 
 namespace win32::gdi {
 

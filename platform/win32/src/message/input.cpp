@@ -2,9 +2,10 @@
 #include <deque>
 
 #include "message/input.h"
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/state.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 
 namespace win32 {

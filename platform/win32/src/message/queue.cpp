@@ -5,6 +5,8 @@
 #include "message/paint.h"
 #include "message/queue.h"
 #include "message/timers.h"
+#include "system/backend.h"
+#include "window/lifecycle.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -126,6 +128,8 @@ void idle_then_wait(HWND filter, UINT min, UINT max)
     present_drawn_surfaces();
     backend().wait(in_range(WM_TIMER, min, max) ? ms_until_next_timer(filter) : -1);
 }
+
+const bool kForgetsDestroyedWindows = (register_window_cleanup(&remove_queued_for), true);
 
 bool bad_filter(HWND hwnd)
 {

@@ -3,6 +3,7 @@
 
 #include "message/queue.h"
 #include "message/timers.h"
+#include "window/lifecycle.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -46,6 +47,8 @@ bool passes(HWND filter, HWND hwnd)
     Wnd* w = wnd_from_handle(hwnd);
     return f && w && is_descendant(f, w);
 }
+
+const bool kForgetsDestroyedWindows = (register_window_cleanup(&kill_timers_for), true);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/headless.h"
-#include "message/paint.h"
+#include "system/backend.h"
 #include "message/queue.h"
 #include "message/timers.h"
 #include "window/lifecycle.h"
@@ -79,12 +79,11 @@ bool screenshot_window(HWND top_level, const std::string& png_path)
     return w->surface && backend().screenshot(w->surface, png_path);
 }
 
-void note_surface_drawn(Wnd* top_level, const RECT& r)
+void note_surface_drawn(display::SurfaceId surface, const RECT& r)
 {
-    top_level = top_level_of(top_level);
-    if (!top_level || !top_level->surface || r.right <= r.left || r.bottom <= r.top)
+    if (!surface || r.right <= r.left || r.bottom <= r.top)
         return;
-    auto& rects = drawn()[top_level->surface];
+    auto& rects = drawn()[surface];
     display::Rect d{r.left, r.top, r.right - r.left, r.bottom - r.top};
     for (const display::Rect& e : rects) {
         if (d.x >= e.x && d.y >= e.y && d.x + d.width <= e.x + e.width && d.y + d.height <= e.y + e.height)
@@ -112,10 +111,10 @@ void present_drawn_surfaces()
     }
 }
 
-void forget_drawn(Wnd* w)
+void forget_drawn(display::SurfaceId surface)
 {
-    if (w->surface)
-        drawn().erase(w->surface);
+    if (surface)
+        drawn().erase(surface);
 }
 
 void reset_for_tests()

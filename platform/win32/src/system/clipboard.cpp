@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/backend.h"
 #include "window/window_manager.h"
 
 BOOL q_SetClipboardText(LPCSTR text)

@@ -1,3 +1,4 @@
+#include "system/backend.h"
 #include "window/window_manager.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Enabled, shown, minimised.
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/geometry.h"
 #include "window/state.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 
 #include <deque>

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "message/foreign.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -68,6 +67,31 @@ bool is_descendant(const Wnd* ancestor, const Wnd* w)
 std::vector<Wnd*>& siblings_of(Wnd* w)
 {
     return w->parent ? w->parent->children : wm().top_levels;
+}
+
+namespace {
+
+bool& foreign_now()
+{
+    static bool foreign = false;
+    return foreign;
+}
+
+}  // namespace
+
+SenderScope::SenderScope(bool foreign) : saved_(foreign_now())
+{
+    foreign_now() = foreign;
+}
+
+SenderScope::~SenderScope()
+{
+    foreign_now() = saved_;
+}
+
+bool SenderScope::current_is_foreign()
+{
+    return foreign_now();
 }
 
 LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)

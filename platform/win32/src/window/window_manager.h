@@ -34,6 +34,20 @@ bool is_visible(const Wnd* w);
 bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
 std::vector<Wnd*>& siblings_of(Wnd* w);
 
+// Set around every call of a window procedure: whether the procedure now running got its
+// message from another process.
+class SenderScope {
+public:
+    explicit SenderScope(bool foreign);
+    ~SenderScope();
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+    static bool current_is_foreign();
+
+private:
+    bool saved_;
+};
+
 // Calls the window's current procedure. Returns 0 for a window that is not alive. `foreign`
 // marks a message from another process (InSendMessage is TRUE while it is handled).
 LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);

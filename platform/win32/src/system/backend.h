@@ -1,0 +1,21 @@
+// The display this process draws on, and the drawing that waits to be shown on it. The layers
+// above reach the display backend only through here.
+#pragma once
+
+#include "display/display.h"
+#include "win32/platform.h"
+#include "win32/windows.h"
+
+namespace win32 {
+
+display::Backend& backend();  // the installed one; a headless one is installed on first use if none
+
+// GDI reports every change to a surface's pixels here (surface coordinates); the message loop
+// presents the collected rectangles before it next sleeps.
+void note_surface_drawn(display::SurfaceId surface, const RECT& surface_rect);
+// Presents what was drawn since the last call, on every surface.
+void present_drawn_surfaces();
+// The surface goes away: what was noted as drawn on it is dropped.
+void forget_drawn(display::SurfaceId surface);
+
+}  // namespace win32
