@@ -18,8 +18,6 @@ LRESULT CALLBACK message_filter_hook(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(s.filter_hook, code, wParam, lParam);
 }
 
-int filter_users = 0;
-
 UINT add_default_icon(UINT type)
 {
     if (type & MB_ICONMASK)
@@ -66,15 +64,15 @@ namespace afx_detail {
 void acquire_message_filter()
 {
     State& s = state();
-    if (filter_users++ == 0 || !s.filter_hook)
+    if (s.filter_users++ == 0 || !s.filter_hook)
         s.filter_hook = ::SetWindowsHookExA(WH_MSGFILTER, &message_filter_hook, nullptr, ::GetCurrentThreadId());
 }
 
 void release_message_filter()
 {
     State& s = state();
-    if (--filter_users <= 0) {
-        filter_users = 0;
+    if (--s.filter_users <= 0) {
+        s.filter_users = 0;
         if (s.filter_hook)
             ::UnhookWindowsHookEx(s.filter_hook);
         s.filter_hook = nullptr;

@@ -13,14 +13,12 @@ namespace {
 
 std::unordered_map<HWND, CWnd*>& permanent_map()
 {
-    static auto* map = new std::unordered_map<HWND, CWnd*>;
-    return *map;
+    return afx_detail::state().permanent;
 }
 
 std::unordered_map<HWND, CWnd*>& temporary_map()
 {
-    static auto* map = new std::unordered_map<HWND, CWnd*>;
-    return *map;
+    return afx_detail::state().temporary;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // the caller), with the state a DC carries and SaveDC/RestoreDC.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "gdi/font.h"
@@ -34,6 +37,11 @@ struct Dc {
     POINT origin{0, 0};            // client origin in surface coordinates
     DcState state;
     std::vector<DcState> saved;
+};
+
+struct DcTable {
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>> dcs;
+    std::uintptr_t next = 0x7D000000;  // apart from object handles; never reused
 };
 
 Dc* dc_from_handle(HDC dc);

@@ -6,16 +6,12 @@
 #include "window/update.h"
 #include "window/window_manager.h"
 
-#include <deque>
-#include <map>
-
 namespace win32 {
 namespace {
 
 std::map<display::SurfaceId, std::deque<bool>>& requested()
 {
-    static std::map<display::SurfaceId, std::deque<bool>> states;
-    return states;
+    return wm().iconic_requests;
 }
 
 void request_iconic(Wnd* w, bool iconic)

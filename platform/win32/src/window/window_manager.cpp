@@ -4,14 +4,6 @@
 
 namespace win32 {
 
-WindowManager& wm()
-{
-    // Never destroyed: windows still alive at exit must not be torn down after the statics
-    // their procedures and extensions rely on.
-    static WindowManager* manager = new WindowManager;
-    return *manager;
-}
-
 Wnd* wnd_from_handle(HWND hwnd)
 {
     if (!hwnd)
@@ -69,29 +61,19 @@ std::vector<Wnd*>& siblings_of(Wnd* w)
     return w->parent ? w->parent->children : wm().top_levels;
 }
 
-namespace {
-
-bool& foreign_now()
+SenderScope::SenderScope(bool foreign) : saved_(wm().foreign_call)
 {
-    static bool foreign = false;
-    return foreign;
-}
-
-}  // namespace
-
-SenderScope::SenderScope(bool foreign) : saved_(foreign_now())
-{
-    foreign_now() = foreign;
+    wm().foreign_call = foreign;
 }
 
 SenderScope::~SenderScope()
 {
-    foreign_now() = saved_;
+    wm().foreign_call = saved_;
 }
 
 bool SenderScope::current_is_foreign()
 {
-    return foreign_now();
+    return wm().foreign_call;
 }
 
 LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)

@@ -2,10 +2,13 @@
 // holds the focus, the activation and the mouse capture.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "process_state.h"
 #include "wnd.h"
 
 namespace win32 {
@@ -21,9 +24,16 @@ struct WindowManager {
     HWND active = nullptr;
     HWND capture = nullptr;
     int call_depth = 0;  // window procedures running right now
+    bool foreign_call = false;  // the procedure running now got its message from another process
+    // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
+    // reports them back, and those echoes change nothing.
+    std::map<display::SurfaceId, std::deque<bool>> iconic_requests;
 };
 
-WindowManager& wm();
+inline WindowManager& wm()
+{
+    return *process_state().windows;
+}
 
 // Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
 Wnd* checked_wnd(HWND hwnd);
