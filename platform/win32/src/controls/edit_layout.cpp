@@ -3,7 +3,6 @@
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
 #include "controls/measure_dc.h"
-#include "system/backend.h"
 
 namespace win32::ctl::edit {
 
@@ -14,7 +13,7 @@ std::string& text(HWND hwnd)
 
 int dpi_scale(int px)
 {
-    int dpi = backend().dpi();
+    int dpi = static_cast<int>(GetDpiForSystem());
     return (px * (dpi > 0 ? dpi : 96) + 48) / 96;
 }
 

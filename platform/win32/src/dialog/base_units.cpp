@@ -1,7 +1,6 @@
 // Dialog base units and the conversions from dialog units to pixels.
 #include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
-#include "system/backend.h"
 
 namespace win32::dlg {
 
@@ -11,7 +10,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 int display_dpi()
 {
-    int dpi = backend().dpi();
+    int dpi = static_cast<int>(GetDpiForSystem());
     return dpi > 0 ? dpi : 96;
 }
 

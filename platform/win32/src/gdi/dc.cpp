@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "process_state.h"
+#include "system/backend.h"
 
 namespace win32::gdi {
 namespace {

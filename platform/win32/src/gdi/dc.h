@@ -12,7 +12,6 @@
 #include "gdi/objects.h"
 #include "gdi/raster.h"
 #include "gdi/region.h"
-#include "system/backend.h"
 #include "wnd.h"
 
 namespace win32::gdi {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "system/backend.h"
-#include "window/window_manager.h"
 
 BOOL q_SetClipboardText(LPCSTR text)
 {
