@@ -9,7 +9,7 @@
 #include "display/png.h"
 #include "system/backend.h"
 #include "win32/platform.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace qtest {
 

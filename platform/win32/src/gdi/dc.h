@@ -12,7 +12,7 @@
 #include "gdi/objects.h"
 #include "gdi/raster.h"
 #include "gdi/region.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32::gdi {
 

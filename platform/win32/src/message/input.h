@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "message/queue.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

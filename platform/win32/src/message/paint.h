@@ -1,7 +1,7 @@
 // The choice of the next window to paint, and painting now.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

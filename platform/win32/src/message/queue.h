@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "win32/platform.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

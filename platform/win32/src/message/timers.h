@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

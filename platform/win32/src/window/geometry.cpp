@@ -217,3 +217,10 @@ HWND ChildWindowFromPoint(HWND parent, POINT point)
     }
     return parent;
 }
+
+UINT GetDpiForWindow(HWND hwnd)
+{
+    if (!checked_wnd(hwnd))
+        return 0;
+    return static_cast<UINT>(backend().dpi());
+}

@@ -1,7 +1,7 @@
 // Making and unmaking windows, for CreateWindowEx, DestroyWindow and reset_for_tests.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

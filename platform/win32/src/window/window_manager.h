@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "process_state.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 
