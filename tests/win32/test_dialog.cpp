@@ -226,6 +226,38 @@ TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
     EXPECT_EQ(r.top, 50 + (900 - size.bottom) / 2);
 }
 
+// Pixels, not dialog units: a rounding fault in the base units would pass any expectation
+// that MapDialogRect computes. 6 by 13 base units at 96 DPI are the platform's figure for
+// "MS Shell Dlg" 8; at 192 DPI the fonts here give 12 by 24.
+TEST(Dialog, AProgramSizedTemplateHasItsSizeInPixelsAtEachDpi)
+{
+    struct Case {
+        int dpi;
+        int width;
+        int height;
+        int ok_right;
+        int ok_bottom;
+    } cases[] = {
+        {96, 372, 192, 362, 181},
+        {192, 744, 354, 723, 333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        Driver d;
+        d.display().set_dpi(c.dpi);
+        HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(102), nullptr, logging_dialog_proc, 0);
+        ASSERT_TRUE(dlg);
+        RECT client{}, ok{};
+        GetClientRect(dlg, &client);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&ok), 2);
+        EXPECT_EQ(ok.right, c.ok_right);
+        EXPECT_EQ(ok.bottom, c.ok_bottom);
+    }
+}
+
 TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrAreCentredWhereTheirStyleSays)
 {
     Driver d;
