@@ -45,8 +45,7 @@ struct State {
     std::unordered_map<HWND, CWnd*> permanent;
     std::unordered_map<HWND, CWnd*> temporary;
 
-    std::vector<afx::testing::HelpRequest> help_requests;
-    std::vector<afx::testing::MessageBoxRecord> message_boxes;
+    afx::testing::Observer* observer = nullptr;
 };
 
 State& state();
