@@ -26,11 +26,6 @@ bool is_alive(const Wnd* w)
     return w && wnd_from_handle(w->handle) == w;
 }
 
-bool is_top_level(const Wnd* w)
-{
-    return w && !w->parent;
-}
-
 Wnd* top_level_of(Wnd* w)
 {
     while (w && w->parent)

@@ -38,7 +38,6 @@ inline WindowManager& wm()
 // Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
 Wnd* checked_wnd(HWND hwnd);
 bool is_alive(const Wnd* w);
-bool is_top_level(const Wnd* w);
 // WS_VISIBLE on the window and all its ancestors.
 bool is_visible(const Wnd* w);
 bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
