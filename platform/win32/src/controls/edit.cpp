@@ -6,7 +6,7 @@
 
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
-#include "controls/measure_dc.h"
+#include "gdi/measure_dc.h"
 #include "system/text_input.h"
 
 namespace win32::ctl {

@@ -1,6 +1,6 @@
 // Dialog base units and the conversions from dialog units to pixels.
-#include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
+#include "gdi/measure_dc.h"
 
 namespace win32::dlg {
 

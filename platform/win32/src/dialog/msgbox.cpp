@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
 #include "dialog/placement.h"
 #include "dialog/template.h"
 #include "dialog/template_writer.h"
+#include "gdi/measure_dc.h"
 
 namespace win32::dlg {
 

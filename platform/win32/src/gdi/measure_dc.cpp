@@ -1,4 +1,4 @@
-#include "controls/measure_dc.h"
+#include "gdi/measure_dc.h"
 
 #include "gdi/dc.h"
 
