@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../platform/win32/src/resource/elf_section.h"
-#include "../platform/win32/src/resource/module.h"
-#include "../platform/win32/src/resource/res_parser.h"
+#include "resource/elf_section.h"
+#include "resource/module.h"
+#include "resource/res_parser.h"
 
 using win32::res::Entry;
 using win32::res::ResId;

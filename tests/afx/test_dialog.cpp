@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -475,6 +476,35 @@ TEST_F(DialogTest, F1AsksForTheDialogsHelpContextAndReportsTheMissingEngine)
     }
     d.then([&] { d.key(VK_ESCAPE); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, AnObserverThatATestInstallsIsToldOfEachBoxAndHelpRequest)
+{
+    struct Tally : afx::testing::Observer {
+        std::vector<std::string> seen;
+        void on_message_box(const afx::testing::MessageBoxRecord& box) override { seen.push_back("box " + box.text); }
+        void on_help_request(const afx::testing::HelpRequest& req) override
+        {
+            seen.push_back("help " + std::to_string(req.data));
+        }
+    } tally;
+    struct Restore {
+        afx::testing::Observer* previous;
+        ~Restore() { afx::testing::set_observer(previous); }
+    } restore{afx::testing::set_observer(&tally)};
+
+    app.m_pMainWnd = &dlg;
+    d.then([&] {
+        ::SetFocus(dlg.item(kOutText));
+        d.key(VK_F1);
+    });
+    answer_box();
+    d.then([&] { d.key(VK_ESCAPE); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(tally.seen, (std::vector<std::string>{"help " + std::to_string(HID_BASE_RESOURCE + kTemplate),
+                                                    "box Failed to launch help."}));
+    EXPECT_TRUE(afx::testing::message_boxes().empty()) << "the recorder was not the observer meanwhile";
+    EXPECT_EQ(afx::testing::set_observer(restore.previous), &tally);
 }
 
 TEST_F(DialogTest, F1InAValidationBoxAsksForThePromptsContextInABoxOverIt)

@@ -7,8 +7,9 @@
 #include <memory>
 
 #include "display/png.h"
+#include "system/backend.h"
 #include "win32/platform.h"
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace qtest {
 
@@ -58,6 +59,25 @@ std::size_t utf8_length(unsigned char lead) {
 Driver::Driver() {
     if (g_current) ADD_FAILURE() << "two qtest::Driver objects at once; the second replaces the first";
     g_current = this;
+    start();
+}
+
+Driver::~Driver() {
+    finish();
+    if (g_current == this) g_current = nullptr;
+}
+
+void Driver::restart() {
+    finish();
+    steps_.clear();
+    quit_code_.reset();
+    modifiers_ = buttons_ = 0;
+    stuck_ = nullptr;
+    escalation_ = episodes_ = 0;
+    start();
+}
+
+void Driver::start() {
     win32::set_idle_hook(nullptr);
     win32::reset_for_tests();
     auto backend = std::make_unique<display::HeadlessBackend>();
@@ -67,14 +87,13 @@ Driver::Driver() {
     win32::set_idle_hook([this] { return on_idle(); });
 }
 
-Driver::~Driver() {
+void Driver::finish() {
     if (!steps_.empty()) {
         ADD_FAILURE() << steps_.size() << " queued step(s) never ran: no message loop went idle after they were queued";
     }
     save_surfaces_of_failed_test();
     win32::set_idle_hook(nullptr);
     win32::reset_for_tests();
-    if (g_current == this) g_current = nullptr;
 }
 
 // With QUORVEL_TEST_SCREENSHOTS=<folder>, a failed test leaves a picture of every surface there.

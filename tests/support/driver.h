@@ -36,6 +36,9 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     display::HeadlessBackend& display() { return *display_; }
+    // Starts over as a new Driver would: every window gone, a fresh headless display, no steps.
+    // For a table of cases that each need a scene of their own.
+    void restart();
 
     // Takes display events and dispatches messages (timers only when due, paint last) until
     // nothing is queued or invalid; then presents what was drawn. Returns the messages dispatched.
@@ -86,6 +89,8 @@ public:
     bool screenshot(HWND hwnd, const std::string& png_path) const;
 
 private:
+    void start();
+    void finish();
     bool on_idle();
     void new_episode();
     void save_surfaces_of_failed_test() const;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/src/dialog/template_writer.h"
+#include "dialog/template_writer.h"
 #include "driver.h"
 #include "win32/windows.h"
 

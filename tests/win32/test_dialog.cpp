@@ -35,6 +35,28 @@ HWND modeless(const std::vector<BYTE>& bytes, HWND owner = nullptr)
                                       logging_dialog_proc, 0);
 }
 
+// A fresh headless display and the logging dialog procedure for every test; a table of cases
+// that needs a fresh scene per case calls restart().
+class Dialog : public ::testing::Test {
+protected:
+    void restart()
+    {
+        d.restart();
+        log = DialogLog{};
+    }
+    // A modeless dialog from the template, with the loops run until idle.
+    HWND open(const std::vector<BYTE>& bytes, HWND owner = nullptr)
+    {
+        HWND dlg = modeless(bytes, owner);
+        d.run_until_idle();
+        return dlg;
+    }
+
+    Driver d;
+    DialogLog log;
+    LogScope scope{log};
+};
+
 std::vector<int> tab_walk(Driver& d, unsigned modifiers, int presses)
 {
     std::vector<int> seen{focused_id()};
@@ -48,11 +70,8 @@ std::vector<int> tab_walk(Driver& d, unsigned modifiers, int presses)
 
 }  // namespace
 
-TEST(Dialog, TabVisitsUsableTabStopsInTemplateOrderAndWraps)
+TEST_F(Dialog, TabVisitsUsableTabStopsInTemplateOrderAndWraps)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto bytes = tab_template();
     HWND dlg = modeless(bytes);
     ASSERT_TRUE(dlg);
@@ -61,14 +80,9 @@ TEST(Dialog, TabVisitsUsableTabStopsInTemplateOrderAndWraps)
     EXPECT_EQ(tab_walk(d, display::ModShift, 4), (std::vector<int>{2, 1, 8, 3, 2}));
 }
 
-TEST(Dialog, TabbingIntoAnEditSelectsAllOfItsText)
+TEST_F(Dialog, TabbingIntoAnEditSelectsAllOfItsText)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
-    auto bytes = tab_template();
-    HWND dlg = modeless(bytes);
-    d.run_until_idle();
+    HWND dlg = open(tab_template());
     HWND edit = GetDlgItem(dlg, 3);
     SendMessageA(edit, EM_SETSEL, 1, 2);
     d.key(VK_TAB);
@@ -81,29 +95,20 @@ TEST(Dialog, TabbingIntoAnEditSelectsAllOfItsText)
     EXPECT_EQ(to, 5u);
 }
 
-TEST(Dialog, InitialFocusIsTheFirstUsableTabStop)
+TEST_F(Dialog, InitialFocusIsTheFirstUsableTabStop)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kButton, {}, "Disabled", 10, kChild | WS_TABSTOP | WS_DISABLED, 5, 5, 40, 14);
     w.item(kStatic, {}, "Label", 11, kChild, 5, 25, 30, 8);
     w.item(kEdit, {}, "text", 12, kChild | WS_TABSTOP, 40, 25, 60, 12);
-    HWND dlg = modeless(w.bytes());
-    d.run_until_idle();
+    HWND dlg = open(w.bytes());
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 12));
     EXPECT_EQ(Driver::active(), dlg);
 }
 
-TEST(Dialog, ClickingAGroupBoxNeverFocusesIt)
+TEST_F(Dialog, ClickingAGroupBoxNeverFocusesIt)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
-    auto bytes = tab_template();
-    HWND dlg = modeless(bytes);
-    d.run_until_idle();
+    HWND dlg = open(tab_template());
     HWND group = GetDlgItem(dlg, 7);
     d.click(group, 3, 20);
     d.run_until_idle();
@@ -111,7 +116,7 @@ TEST(Dialog, ClickingAGroupBoxNeverFocusesIt)
     EXPECT_EQ(SendMessageA(group, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
 }
 
-TEST(Dialog, EnterAndEscapeActByWhereTheFocusIs)
+TEST_F(Dialog, EnterAndEscapeActByWhereTheFocusIs)
 {
     struct Case {
         const char* what;
@@ -131,9 +136,7 @@ TEST(Dialog, EnterAndEscapeActByWhereTheFocusIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Driver d;
-        DialogLog log;
-        LogScope scope(log);
+        restart();
         auto w = dialog_template();
         w.item(kButton, {}, "Ten", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
         w.item(kButton, {}, "Eleven", 11, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 50, 5, 40, 10);
@@ -161,11 +164,8 @@ TEST(Dialog, EnterAndEscapeActByWhereTheFocusIs)
     }
 }
 
-TEST(Dialog, DefaultIdFollowsTheTemplateAndDmSetDefId)
+TEST_F(Dialog, DefaultIdFollowsTheTemplateAndDmSetDefId)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kButton, {}, "A", 5, kChild | WS_TABSTOP | BS_PUSHBUTTON, 5, 5, 40, 14);
     w.item(kButton, {}, "B", 6, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 50, 5, 40, 14);
@@ -183,12 +183,10 @@ TEST(Dialog, DefaultIdFollowsTheTemplateAndDmSetDefId)
     EXPECT_EQ(SendMessageA(other, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
 }
 
-TEST(Dialog, TheCloseBoxSendsIdCancelWithTheCancelButton)
+TEST_F(Dialog, TheCloseBoxSendsIdCancelWithTheCancelButton)
 {
     for (bool with_button : {true, false}) {
-        Driver d;
-        DialogLog log;
-        LogScope scope(log);
+        restart();
         auto w = dialog_template();
         if (with_button)
             w.item(kButton, {}, "Cancel", IDCANCEL, kChild | WS_TABSTOP, 5, 5, 40, 14);
@@ -207,11 +205,8 @@ TEST(Dialog, TheCloseBoxSendsIdCancelWithTheCancelButton)
     }
 }
 
-TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
+TEST_F(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     d.display().set_screen(display::Rect{0, 0, 1920, 1080}, display::Rect{100, 50, 1600, 900});
     auto bytes = dialog_template(248, 118).bytes();
     HWND dlg = modeless(bytes);
@@ -226,11 +221,40 @@ TEST(Dialog, AnUnplacedDialogWithoutOwnerIsCentredInTheWorkArea)
     EXPECT_EQ(r.top, 50 + (900 - size.bottom) / 2);
 }
 
-TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrAreCentredWhereTheirStyleSays)
+// Pixels, not dialog units: a rounding fault in the base units would pass any expectation
+// that MapDialogRect computes. 6 by 13 base units at 96 DPI are the platform's figure for
+// "MS Shell Dlg" 8; at 192 DPI the fonts here give 12 by 24.
+TEST_F(Dialog, AProgramSizedTemplateHasItsSizeInPixelsAtEachDpi)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
+    struct Case {
+        int dpi;
+        int width;
+        int height;
+        int ok_right;
+        int ok_bottom;
+    } cases[] = {
+        {96, 372, 192, 362, 181},
+        {192, 744, 354, 723, 333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        restart();
+        d.display().set_dpi(c.dpi);
+        HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(102), nullptr, logging_dialog_proc, 0);
+        ASSERT_TRUE(dlg);
+        RECT client{}, ok{};
+        GetClientRect(dlg, &client);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&ok), 2);
+        EXPECT_EQ(ok.right, c.ok_right);
+        EXPECT_EQ(ok.bottom, c.ok_bottom);
+    }
+}
+
+TEST_F(Dialog, PlacedDialogsUseTheirTemplatePositionOrAreCentredWhereTheirStyleSays)
+{
     auto owner_bytes = dialog_template(300, 200, 20, 10, DS_ABSALIGN).bytes();
     HWND owner = modeless(owner_bytes);
     ASSERT_TRUE(owner);
@@ -269,11 +293,8 @@ TEST(Dialog, PlacedDialogsUseTheirTemplatePositionOrAreCentredWhereTheirStyleSay
     EXPECT_EQ(r.top, owner_rect.top + offset.top);
 }
 
-TEST(Dialog, BaseUnitsComeFromTheTemplateFont)
+TEST_F(Dialog, BaseUnitsComeFromTheTemplateFont)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto small = dialog_template();
     auto big = win32::dlg::TemplateWriter(WS_POPUP | DS_SETFONT, 0, 0, 0, 100, 100, "Big");
     big.font(16, "MS Shell Dlg");
@@ -292,11 +313,8 @@ TEST(Dialog, BaseUnitsComeFromTheTemplateFont)
     EXPECT_GT(HIWORD(units), 0);
 }
 
-TEST(Dialog, ResourceTemplatesRunAndMissingOrCutOnesFailCleanly)
+TEST_F(Dialog, ResourceTemplatesRunAndMissingOrCutOnesFailCleanly)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     HINSTANCE self = GetModuleHandleA(nullptr);
     d.then([&] { d.key(VK_ESCAPE); });
     EXPECT_EQ(DialogBoxParamA(self, MAKEINTRESOURCE(100), nullptr, logging_dialog_proc, 0), IDCANCEL);
@@ -315,9 +333,8 @@ TEST(Dialog, ResourceTemplatesRunAndMissingOrCutOnesFailCleanly)
     }
 }
 
-TEST(Dialog, IndirectTemplatesThatCannotBeBuiltFail)
+TEST_F(Dialog, IndirectTemplatesThatCannotBeBuiltFail)
 {
-    Driver d;
     std::vector<BYTE> bad_version = dialog_template().bytes();
     bad_version[0] = 2;
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bad_version.data()), nullptr,
@@ -331,11 +348,8 @@ TEST(Dialog, IndirectTemplatesThatCannotBeBuiltFail)
     EXPECT_EQ(CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0), nullptr);
 }
 
-TEST(Dialog, TheModalLoopDisablesTheOwnerAndPassesWmQuitOn)
+TEST_F(Dialog, TheModalLoopDisablesTheOwnerAndPassesWmQuitOn)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto owner_bytes = dialog_template().bytes();
     HWND owner = modeless(owner_bytes);
     ASSERT_TRUE(owner);
@@ -352,11 +366,8 @@ TEST(Dialog, TheModalLoopDisablesTheOwnerAndPassesWmQuitOn)
     EXPECT_EQ(d.quit_code(), 17);
 }
 
-TEST(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
+TEST_F(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kButton, {}, "Destroy", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
     auto bytes = w.bytes();
@@ -371,19 +382,15 @@ TEST(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
     EXPECT_FALSE(IsWindow(log.dialog));
 }
 
-TEST(Dialog, FocusIsRememberedAcrossDeactivation)
+TEST_F(Dialog, FocusIsRememberedAcrossDeactivation)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto bytes = tab_template();
     HWND dlg = modeless(bytes);
     auto other_bytes = dialog_template(50, 30, 250, 0, DS_ABSALIGN).bytes();
     d.run_until_idle();
     HWND edit = GetDlgItem(dlg, 8);
     SetFocus(edit);
-    HWND other = modeless(other_bytes);
-    d.run_until_idle();
+    HWND other = open(other_bytes);
     ASSERT_EQ(Driver::active(), other);
     EXPECT_NE(GetFocus(), edit);
     SetActiveWindow(dlg);
@@ -391,15 +398,11 @@ TEST(Dialog, FocusIsRememberedAcrossDeactivation)
     EXPECT_EQ(GetFocus(), edit);
 }
 
-TEST(Dialog, AFirstFocusedEditHasItsTextSelected)
+TEST_F(Dialog, AFirstFocusedEditHasItsTextSelected)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kEdit, {}, "preset", 12, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
-    HWND dlg = modeless(w.bytes());
-    d.run_until_idle();
+    HWND dlg = open(w.bytes());
     ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 12));
     DWORD from = 9, to = 9;
     SendDlgItemMessageA(dlg, 12, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -407,31 +410,22 @@ TEST(Dialog, AFirstFocusedEditHasItsTextSelected)
     EXPECT_EQ(to, 6u);
 }
 
-TEST(Dialog, TheBackgroundIsTheButtonFace)
+TEST_F(Dialog, TheBackgroundIsTheButtonFace)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
-    auto bytes = dialog_template(100, 50).bytes();
-    HWND dlg = modeless(bytes);
-    d.run_until_idle();
+    HWND dlg = open(dialog_template(100, 50).bytes());
     RECT rc{};
     GetClientRect(dlg, &rc);
     EXPECT_EQ(d.pixel(dlg, rc.right / 2, rc.bottom / 2), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(d.pixel(dlg, 0, 0), GetSysColor(COLOR_BTNFACE));
 }
 
-TEST(Dialog, StaticsNeverTakeFocusAndPassClicksThrough)
+TEST_F(Dialog, StaticsNeverTakeFocusAndPassClicksThrough)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kButton, {}, "Button", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
     w.item(kStatic, {}, "Label", 11, kChild | WS_TABSTOP | SS_LEFT, 5, 25, 60, 10);
     w.item(kStatic, {}, "Notify", 12, kChild | SS_NOTIFY, 5, 40, 60, 10);
-    HWND dlg = modeless(w.bytes());
-    d.run_until_idle();
+    HWND dlg = open(w.bytes());
     HWND label = GetDlgItem(dlg, 11);
     EXPECT_EQ(SendMessageA(label, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
     EXPECT_EQ(SendMessageA(label, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
@@ -482,11 +476,11 @@ INT_PTR CALLBACK init_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-TEST(Dialog, CreationSendsTheFontThenInitDialogWithEverythingInPlace)
+TEST_F(Dialog, CreationSendsTheFontThenInitDialogWithEverythingInPlace)
 {
     for (BOOL answer : {TRUE, FALSE}) {
         SCOPED_TRACE(answer);
-        Driver d;
+        restart();
         InitSeen seen;
         seen.answer = answer;
         seen.focus_instead = answer ? 0 : 20;
@@ -512,14 +506,9 @@ TEST(Dialog, CreationSendsTheFontThenInitDialogWithEverythingInPlace)
     }
 }
 
-TEST(Dialog, NextDlgCtlMovesTheFocusByDirectionOrToAGivenControl)
+TEST_F(Dialog, NextDlgCtlMovesTheFocusByDirectionOrToAGivenControl)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
-    auto bytes = tab_template();
-    HWND dlg = modeless(bytes);
-    d.run_until_idle();
+    HWND dlg = open(tab_template());
     SendMessageA(dlg, WM_NEXTDLGCTL, 0, FALSE);
     EXPECT_EQ(focused_id(), 2);
     SendMessageA(dlg, WM_NEXTDLGCTL, 1, FALSE);
@@ -530,18 +519,14 @@ TEST(Dialog, NextDlgCtlMovesTheFocusByDirectionOrToAGivenControl)
     EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, TRUE), GetDlgItem(dlg, 8));
 }
 
-TEST(Dialog, ArrowKeysMoveWithinAGroup)
+TEST_F(Dialog, ArrowKeysMoveWithinAGroup)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kButton, {}, "A", 10, kChild | WS_TABSTOP | WS_GROUP, 5, 5, 40, 14);
     w.item(kStatic, {}, "label", 11, kChild, 50, 5, 40, 14);
     w.item(kButton, {}, "B", 12, kChild | WS_TABSTOP, 95, 5, 40, 14);
     w.item(kButton, {}, "C", 13, kChild | WS_TABSTOP | WS_GROUP, 5, 25, 40, 14);
-    HWND dlg = modeless(w.bytes());
-    d.run_until_idle();
+    HWND dlg = open(w.bytes());
     std::vector<int> seen{focused_id()};
     for (int vk : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP}) {
         d.key(vk);
@@ -553,11 +538,8 @@ TEST(Dialog, ArrowKeysMoveWithinAGroup)
     EXPECT_EQ(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, 13), FALSE), GetDlgItem(dlg, 13));
 }
 
-TEST(Dialog, ArrowKeysInANestedDialogMoveWithinItsOwnGroup)
+TEST_F(Dialog, ArrowKeysInANestedDialogMoveWithinItsOwnGroup)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     // The outer dialog's first group holds only labels; the keys go to a control of the inner one.
     auto outer = dialog_template(200, 100);
     outer.item(kStatic, {}, "Label", 10, kChild | WS_GROUP, 5, 5, 40, 8);
@@ -582,9 +564,8 @@ TEST(Dialog, ArrowKeysInANestedDialogMoveWithinItsOwnGroup)
     EXPECT_EQ(seen, (std::vector<int>{20, 21, 20, 21}));
 }
 
-TEST(Dialog, PredefinedClassesNeedNoRegistration)
+TEST_F(Dialog, PredefinedClassesNeedNoRegistration)
 {
-    Driver d;
     InitCommonControls();
     INITCOMMONCONTROLSEX good{sizeof(INITCOMMONCONTROLSEX), 0xFF};
     INITCOMMONCONTROLSEX bad{3, 0};
@@ -601,7 +582,7 @@ TEST(Dialog, PredefinedClassesNeedNoRegistration)
     EXPECT_EQ(dialog.lpfnWndProc, DefDlgProcA);
 }
 
-TEST(Dialog, AccessKeysActOnTheirControls)
+TEST_F(Dialog, AccessKeysActOnTheirControls)
 {
     struct Case {
         const char* what;
@@ -619,17 +600,14 @@ TEST(Dialog, AccessKeysActOnTheirControls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Driver d;
-        DialogLog log;
-        LogScope scope(log);
+        restart();
         auto w = dialog_template();
         w.item(kButton, {}, "Start", 10, kChild | WS_TABSTOP, 5, 5, 40, 14);
         w.item(kStatic, {}, "&Name:", 20, kChild, 5, 25, 30, 8);
         w.item(kEdit, {}, "", 21, kChild | WS_TABSTOP | WS_BORDER, 40, 25, 60, 12);
         w.item(kButton, {}, "&Tick", 22, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 5, 45, 50, 10);
         w.item(kButton, {}, "&Go", 23, kChild | WS_TABSTOP, 60, 45, 40, 14);
-        HWND dlg = modeless(w.bytes());
-        d.run_until_idle();
+        HWND dlg = open(w.bytes());
         log.commands.clear();
         d.key(c.vk, c.mods);
         d.run_until_idle();
@@ -646,16 +624,12 @@ TEST(Dialog, AccessKeysActOnTheirControls)
     }
 }
 
-TEST(Dialog, ACharacterTypedIntoAFieldIsNotAnAccessKey)
+TEST_F(Dialog, ACharacterTypedIntoAFieldIsNotAnAccessKey)
 {
-    Driver d;
-    DialogLog log;
-    LogScope scope(log);
     auto w = dialog_template();
     w.item(kEdit, {}, "", 21, kChild | WS_TABSTOP | WS_BORDER, 40, 25, 60, 12);
     w.item(kButton, {}, "&Go", 23, kChild | WS_TABSTOP, 60, 45, 40, 14);
-    HWND dlg = modeless(w.bytes());
-    d.run_until_idle();
+    HWND dlg = open(w.bytes());
     ASSERT_EQ(focused_id(), 21);
     d.type("go");
     d.run_until_idle();

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "../../platform/win32/src/dialog/template.h"
-#include "../../platform/win32/src/dialog/template_writer.h"
+#include "dialog/template.h"
+#include "dialog/template_writer.h"
 
 using win32::dlg::NameOrOrdinal;
 using win32::dlg::parse_template;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "../../platform/win32/src/resource/icon.h"
+#include "resource/icon.h"
 #include "driver.h"
 #include "win32/windows.h"
 

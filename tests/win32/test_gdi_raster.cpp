@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/src/gdi/dc.h"
-#include "../../platform/win32/src/gdi/style_painter.h"
-#include "../../platform/win32/src/gdi/utf8.h"
-#include "../../platform/win32/src/resource/icon.h"
+#include "gdi/dc.h"
+#include "gdi/style_painter.h"
+#include "gdi/utf8.h"
+#include "resource/icon.h"
 #include "win32/windows.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/src/gdi/dc.h"
-#include "../../platform/win32/src/gdi/style_painter.h"
+#include "gdi/dc.h"
+#include "gdi/style_painter.h"
 #include "win32/windows.h"
 
 namespace {
@@ -176,9 +176,14 @@ TEST(StyleStatic, LeftTextWrapsOnlyWhenTheStyleSaysSo)
 
 TEST(StyleScale, SizesFollowTheDpi)
 {
-    for (int dpi : {96, 120, 144, 192}) {
-        Bitmap bm(4, 4, dpi);
-        EXPECT_EQ(win32::style::scale(bm.dc, 13), (13 * dpi + 48) / 96) << dpi;
+    // 13 pixels at 96 DPI; 19.5 at 144 rounds up.
+    struct Case {
+        int dpi;
+        int pixels;
+    } cases[] = {{96, 13}, {120, 16}, {144, 20}, {192, 26}};
+    for (const Case& c : cases) {
+        Bitmap bm(4, 4, c.dpi);
+        EXPECT_EQ(win32::style::scale(bm.dc, 13), c.pixels) << c.dpi;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "test_message_trace.h"
-#include "../../platform/win32/src/message/foreign.h"
+#include "message/foreign.h"
 
 using trace::Any;
 using trace::log;
@@ -559,6 +559,34 @@ TEST_F(Messages, MessageFilterHooksChainLatestFirst)
     EXPECT_EQ(g_hook_trace, "second ");
     EXPECT_TRUE(UnhookWindowsHookEx(g_second_hook));
     EXPECT_EQ(SetWindowsHookExA(WH_CBT, first_hook, nullptr, 0), nullptr);
+}
+
+TEST_F(Messages, ResetForgetsHooksTimersQueueCursorAndGdiObjects)
+{
+    g_first_hook = SetWindowsHookExA(WH_MSGFILTER, first_hook, nullptr, 0);
+    ASSERT_NE(g_first_hook, nullptr);
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
+    ASSERT_NE(timer, 0u);
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER, 0, 0));
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    LOGFONTA lf{};
+    lf.lfHeight = -12;
+    HFONT font = CreateFontIndirectA(&lf);
+    ASSERT_NE(GetObjectA(font, sizeof lf, &lf), 0);
+
+    win32::reset_for_tests();
+
+    MSG key{nullptr, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
+    g_hook_trace.clear();
+    EXPECT_FALSE(CallMsgFilterA(&key, MSGF_DIALOGBOX));
+    EXPECT_EQ(g_hook_trace, "");
+    EXPECT_FALSE(UnhookWindowsHookEx(g_first_hook));
+    EXPECT_FALSE(KillTimer(nullptr, timer));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(SetCursor(nullptr), nullptr);
+    EXPECT_EQ(GetObjectA(font, sizeof lf, &lf), 0);
 }
 
 TEST_F(Messages, KeysAndTextGoToTheFocusAsMessages)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/src/resource/icon.h"
+#include "resource/icon.h"
 #include "driver.h"
 #include "win32/windows.h"
 

@@ -264,7 +264,7 @@ TEST(Process, CommandLineStartsWithTheProgramAsStarted)
 
 // ---- Icons from the fixture -------------------------------------------------------------
 
-#include "../../platform/win32/src/resource/icon.h"
+#include "resource/icon.h"
 #include "driver.h"
 
 TEST(ResourceIcons, LoadIconPicksTheLargeIconSizeWithTheMostColours)

@@ -1,7 +1,7 @@
 // The UTF-16/UTF-8 conversions behind resource names, strings and dialog templates.
 #include <gtest/gtest.h>
 
-#include "../../platform/win32/src/text/utf.h"
+#include "text/utf.h"
 
 namespace {
 

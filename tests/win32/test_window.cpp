@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "test_message_trace.h"
-#include "../../platform/win32/src/wnd.h"
+#include "window/wnd.h"
 
 using trace::Any;
 using trace::log;

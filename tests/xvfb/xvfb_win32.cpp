@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "../../platform/win32/src/gdi/style_painter.h"
+#include "gdi/style_painter.h"
 #include "display/sdl.h"
 #include "win32/platform.h"
 #include "win32/windows.h"

@@ -4,6 +4,7 @@
 #include "win32/windows.h"
 
 #include "afx/afxdefs.h"
+#include "afx/afxmodule.h"
 #include "afx/afxres.h"
 #include "afx/afxstr.h"
 #include "afx/afxexcept.h"

@@ -5,16 +5,6 @@
 #include "afx/afxdialog.h"
 #include "state.h"
 
-namespace afx_detail {
-
-State& state()
-{
-    static State* s = new State;  // never destroyed: the application object outlives statics
-    return *s;
-}
-
-}  // namespace afx_detail
-
 using afx_detail::state;
 using afx_detail::State;
 
@@ -231,25 +221,6 @@ CWnd* AfxGetMainWnd()
 {
     CWinApp* app = AfxGetApp();
     return app ? app->GetMainWnd() : nullptr;
-}
-
-HINSTANCE AfxGetInstanceHandle()
-{
-    State& s = state();
-    if (!s.instance)
-        s.instance = ::GetModuleHandleA(nullptr);
-    return s.instance;
-}
-
-HINSTANCE AfxGetResourceHandle()
-{
-    State& s = state();
-    return s.resources ? s.resources : AfxGetInstanceHandle();
-}
-
-void AfxSetResourceHandle(HINSTANCE resources)
-{
-    state().resources = resources;
 }
 
 LPCTSTR AfxGetAppName()

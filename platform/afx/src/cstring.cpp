@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "afx/afxapp.h"
+#include "afx/afxmodule.h"
 
 int CString::Compare(const char* other) const
 {

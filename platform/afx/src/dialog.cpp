@@ -10,7 +10,6 @@ namespace {
 
 // The dialog whose window is being created: the first message its dialog procedure sees
 // binds the window to it, so that the object receives WM_SETFONT and WM_INITDIALOG.
-CDialog* g_creating = nullptr;
 
 bool dialog_result_is_direct(UINT message)
 {
@@ -47,12 +46,12 @@ INT_PTR CALLBACK CDialog::AfxDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 {
     if (FromHandlePermanent(hwnd))
         return FALSE;  // the framework's window procedure has had the message already
-    CDialog* dlg = g_creating;
+    CDialog* dlg = afx_detail::state().creating_dialog;
     if (!dlg && message == WM_INITDIALOG)
         dlg = reinterpret_cast<CDialog*>(lParam);
     if (!dlg || dlg->m_hWnd || !dlg->SubclassWindow(hwnd))
         return FALSE;
-    g_creating = nullptr;
+    afx_detail::state().creating_dialog = nullptr;
     LRESULT result = AfxCallWndProc(dlg, hwnd, message, wParam, lParam);
     if (dialog_result_is_direct(message))
         return result;
@@ -102,13 +101,13 @@ INT_PTR CDialog::DoModal()
     m_bInModalLoop = true;
     ++s.modal_depth;
 
-    CDialog* outer_creating = g_creating;
-    g_creating = this;
+    CDialog* outer_creating = s.creating_dialog;
+    s.creating_dialog = this;
     // By name rather than indirectly, so that the dialog manager reads the template within the
     // resource's own size and a damaged one fails instead of being read past its end.
     HWND created = ::CreateDialogParamA(resources, m_lpszTemplateName, owner, &CDialog::AfxDlgProc,
                                         reinterpret_cast<LPARAM>(this));
-    g_creating = outer_creating;
+    s.creating_dialog = outer_creating;
     if (created && !m_hWnd && ::IsWindow(created))
         SubclassWindow(created);  // the dialog manager never called the dialog procedure
 

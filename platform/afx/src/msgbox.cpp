@@ -18,8 +18,6 @@ LRESULT CALLBACK message_filter_hook(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(s.filter_hook, code, wParam, lParam);
 }
 
-int filter_users = 0;
-
 UINT add_default_icon(UINT type)
 {
     if (type & MB_ICONMASK)
@@ -39,7 +37,8 @@ UINT add_default_icon(UINT type)
 int show_box(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type, DWORD context)
 {
     afx_detail::State& s = state();
-    s.message_boxes.push_back({owner, text ? text : "", caption ? caption : "", type, context});
+    if (s.observer)
+        s.observer->on_message_box({owner, text ? text : "", caption ? caption : "", type, context});
     afx_detail::acquire_message_filter();
     struct Release {
         ~Release() { afx_detail::release_message_filter(); }
@@ -66,15 +65,15 @@ namespace afx_detail {
 void acquire_message_filter()
 {
     State& s = state();
-    if (filter_users++ == 0 || !s.filter_hook)
+    if (s.filter_users++ == 0 || !s.filter_hook)
         s.filter_hook = ::SetWindowsHookExA(WH_MSGFILTER, &message_filter_hook, nullptr, ::GetCurrentThreadId());
 }
 
 void release_message_filter()
 {
     State& s = state();
-    if (--filter_users <= 0) {
-        filter_users = 0;
+    if (--s.filter_users <= 0) {
+        s.filter_users = 0;
         if (s.filter_hook)
             ::UnhookWindowsHookEx(s.filter_hook);
         s.filter_hook = nullptr;
@@ -150,25 +149,15 @@ void CWinApp::WinHelp(DWORD_PTR data, UINT command)
 {
     HWND main = afx_detail::safe_hwnd(GetMainWnd());
     const char* file = m_pszHelpFilePath ? m_pszHelpFilePath : "";
-    state().help_requests.push_back({main, file, command, data});
+    if (afx::testing::Observer* observer = state().observer)
+        observer->on_help_request({main, file, command, data});
     if (!::WinHelpA(main, file, command, data))
         AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP);
 }
 
-// ---- Test records -------------------------------------------------------------------------------
-
-const std::vector<afx::testing::HelpRequest>& afx::testing::help_requests()
+afx::testing::Observer* afx::testing::set_observer(Observer* observer)
 {
-    return state().help_requests;
-}
-
-const std::vector<afx::testing::MessageBoxRecord>& afx::testing::message_boxes()
-{
-    return state().message_boxes;
-}
-
-void afx::testing::clear_records()
-{
-    state().help_requests.clear();
-    state().message_boxes.clear();
+    Observer* previous = state().observer;
+    state().observer = observer;
+    return previous;
 }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "afx/afxapp.h"
 #include "afx/afxtesting.h"
+
+class CDialog;
 
 namespace afx_detail {
 
@@ -34,10 +37,15 @@ struct State {
     std::string main_window_failure;   // why the main dialog could not be created
 
     HHOOK filter_hook = nullptr;
+    int filter_users = 0;          // framework modal loops running that want the filter hook
     int modal_depth = 0;
+    CDialog* creating_dialog = nullptr;  // the modal dialog whose window is being created
 
-    std::vector<afx::testing::HelpRequest> help_requests;
-    std::vector<afx::testing::MessageBoxRecord> message_boxes;
+    // The handle maps: framework objects bound to windows, and temporary ones made for others.
+    std::unordered_map<HWND, CWnd*> permanent;
+    std::unordered_map<HWND, CWnd*> temporary;
+
+    afx::testing::Observer* observer = nullptr;
 };
 
 State& state();

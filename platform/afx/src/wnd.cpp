@@ -13,14 +13,12 @@ namespace {
 
 std::unordered_map<HWND, CWnd*>& permanent_map()
 {
-    static auto* map = new std::unordered_map<HWND, CWnd*>;
-    return *map;
+    return afx_detail::state().permanent;
 }
 
 std::unordered_map<HWND, CWnd*>& temporary_map()
 {
-    static auto* map = new std::unordered_map<HWND, CWnd*>;
-    return *map;
+    return afx_detail::state().temporary;
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ CWnd::~CWnd()
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
-    if (m_bTemporary) {
+    if (temporary_) {
         m_hWnd = nullptr;
         return;
     }
@@ -71,7 +69,7 @@ CWnd* CWnd::FromHandle(HWND hwnd)
         return it->second;
     CWnd* w = new CWnd;
     w->m_hWnd = hwnd;
-    w->m_bTemporary = true;
+    w->temporary_ = true;
     temps.emplace(hwnd, w);
     return w;
 }
@@ -81,7 +79,7 @@ void CWnd::DeleteTempMap()
     auto& temps = temporary_map();
     for (auto it = temps.begin(); it != temps.end();) {
         CWnd* w = it->second;
-        if (w->m_nDispatchDepth > 0) {
+        if (w->dispatch_depth_ > 0) {
             ++it;
             continue;
         }
@@ -425,7 +423,7 @@ LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
     };
     bool alive = true;
     LRESULT result = 0;
-    ++wnd->m_nDispatchDepth;
+    ++wnd->dispatch_depth_;
     {
         Frame frame(s, wnd, MSG{hwnd, message, wParam, lParam, 0, {0, 0}});
         try {
@@ -443,7 +441,7 @@ LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     if (!alive)
         return result;
-    --wnd->m_nDispatchDepth;
+    --wnd->dispatch_depth_;
     if (message == WM_NCDESTROY && wnd->m_hWnd == hwnd)
         wnd->OnNcDestroy();
     return result;

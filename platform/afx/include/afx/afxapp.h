@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "afx/afxmodule.h"
 #include "afx/afxres.h"
 #include "afx/afxwnd.h"
 
@@ -78,9 +79,6 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE resources);
 LPCTSTR AfxGetAppName();
 // Installs the default support for ActiveX controls in dialogs (none are used on this platform).
 BOOL AfxEnableControlContainer(void* manager = nullptr);

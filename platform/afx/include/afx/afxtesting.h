@@ -20,8 +20,6 @@ struct HelpRequest {
     UINT command = 0;
     ULONG_PTR data = 0;
 };
-// Every help request made through CWinApp::WinHelp, oldest first.
-const std::vector<HelpRequest>& help_requests();
 
 struct MessageBoxRecord {
     HWND owner = nullptr;
@@ -30,9 +28,23 @@ struct MessageBoxRecord {
     UINT type = 0;
     DWORD help_context = 0;   // the prompt context while the box was up
 };
+// Told of every framework message box as it opens and of every help request made through
+// CWinApp::WinHelp. Program code installs none; the framework keeps no record of its own.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    virtual void on_message_box(const MessageBoxRecord&) {}
+    virtual void on_help_request(const HelpRequest&) {}
+};
+// Installs the observer (null: none) and returns the one it replaces.
+Observer* set_observer(Observer* observer);
+
+// A recorder observer for tests. A program that calls any of these has the recorder installed
+// from its start (src/records.cpp is linked only into such programs).
+// Every help request made through CWinApp::WinHelp, oldest first.
+const std::vector<HelpRequest>& help_requests();
 // Every framework message box shown, oldest first (recorded as it opens).
 const std::vector<MessageBoxRecord>& message_boxes();
-
 // Forgets the records above.
 void clear_records();
 

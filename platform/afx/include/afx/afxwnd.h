@@ -94,8 +94,8 @@ private:
     friend LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void remove_from_maps();
 
-    int m_nDispatchDepth = 0;
-    bool m_bTemporary = false;
+    int dispatch_depth_ = 0;
+    bool temporary_ = false;
 };
 
 // Dispatches one message to wnd: the message map, else Default(). Framework exceptions thrown

@@ -33,8 +33,10 @@ int pump_display_events();
 // Writes the pixels of a top-level window's surface to a PNG file.
 bool screenshot_window(HWND top_level, const std::string& png_path);
 
-// Resets the window manager to its state at process start: destroys every window, unregisters
-// application classes, empties the queue and the timers. For tests that run several scenarios.
+// Puts the process's window state back as it was at process start: destroys every window, then
+// makes the rest anew (application classes, queue, timers, hooks, held input, caret, cursor, GDI
+// objects). Global classes, registered message numbers and the installed backend stay. For
+// tests that run several scenarios.
 void reset_for_tests();
 
 }  // namespace win32

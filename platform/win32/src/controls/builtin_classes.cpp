@@ -1,4 +1,4 @@
-#include "builtin_classes.h"
+#include "controls/builtin_classes.h"
 
 #include "controls/control_util.h"
 
@@ -6,11 +6,6 @@ namespace win32 {
 
 void register_builtin_classes()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     struct Predefined {
         const char* name;
         WNDPROC proc;

@@ -1,24 +1,17 @@
-// The caret: one per thread, drawn by inverting its rectangle, blinking by a timer while shown.
-#include "wnd.h"
+#include "controls/caret.h"
+
+#include "process_state.h"
 
 namespace {
 
 constexpr UINT_PTR kBlinkTimer = 0xCA4E7;
 constexpr UINT kBlinkMs = 530;
 
-struct Caret {
-    HWND hwnd = nullptr;
-    int width = 0;
-    int height = 0;
-    POINT pos{0, 0};
-    int hide_level = 0;  // shown when 0
-    bool drawn = false;  // the inverted rectangle is on the screen now
-};
+using Caret = win32::CaretState;
 
 Caret& caret()
 {
-    static Caret c;
-    return c;
+    return *win32::process_state().caret;
 }
 
 bool owned()

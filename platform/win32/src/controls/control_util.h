@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32::ctl {
 

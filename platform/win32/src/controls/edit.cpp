@@ -6,7 +6,8 @@
 
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
-#include "controls/measure_dc.h"
+#include "gdi/measure_dc.h"
+#include "system/text_input.h"
 
 namespace win32::ctl {
 
@@ -31,8 +32,8 @@ void start_text_input_at_caret(HWND hwnd, EditState* st)
     if (Wnd* top = top_level_of(w); top && top->surface) {
         POINT origin = client_origin_in_surface(w);
         POINT p = caret_point(hwnd, st);
-        backend().start_text_input(top->surface,
-                                   display::Rect{origin.x + p.x, origin.y + p.y, dpi_scale(1), st->line_height});
+        start_text_input(top->surface, RECT{origin.x + p.x, origin.y + p.y, origin.x + p.x + dpi_scale(1),
+                                            origin.y + p.y + st->line_height});
     }
 }
 
@@ -47,7 +48,7 @@ void redraw(HWND hwnd, EditState* st)
 void offer_primary_selection(HWND hwnd, EditState* st)
 {
     if (st->has_selection() && st->focused && !(style_of(hwnd) & ES_PASSWORD))
-        backend().set_primary_selection_text(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()));
+        win32::offer_primary_selection(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()));
 }
 
 void select(HWND hwnd, EditState* st, std::size_t anchor, std::size_t caret)
@@ -319,7 +320,7 @@ void set_focus(HWND hwnd, EditState* st, bool focused)
             ReleaseCapture();
         st->dragging = false;
         DestroyCaret();
-        backend().stop_text_input();
+        stop_text_input();
     }
     InvalidateRect(hwnd, nullptr, FALSE);
     notify_parent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
@@ -462,7 +463,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MBUTTONUP: {
         // The desktop's primary selection goes in where the middle button was released.
-        std::string primary = backend().primary_selection_text();
+        std::string primary = primary_selection();
         if (GetFocus() != hwnd)
             SetFocus(hwnd);
         if (!IsWindow(hwnd))
@@ -530,7 +531,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (st->focused) {
             st->focused = false;
             DestroyCaret();
-            backend().stop_text_input();
+            stop_text_input();
         }
         break;
     default:

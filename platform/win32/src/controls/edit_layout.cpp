@@ -2,7 +2,7 @@
 
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
-#include "controls/measure_dc.h"
+#include "gdi/measure_dc.h"
 
 namespace win32::ctl::edit {
 
@@ -13,7 +13,7 @@ std::string& text(HWND hwnd)
 
 int dpi_scale(int px)
 {
-    int dpi = backend().dpi();
+    int dpi = static_cast<int>(GetDpiForSystem());
     return (px * (dpi > 0 ? dpi : 96) + 48) / 96;
 }
 

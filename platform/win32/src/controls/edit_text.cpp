@@ -53,11 +53,6 @@ std::size_t char_length(const std::string& s, std::size_t pos)
 
 }  // namespace
 
-bool is_boundary(const std::string& s, std::size_t pos)
-{
-    return floor_boundary(s, pos) == pos || pos >= s.size();
-}
-
 std::size_t floor_boundary(const std::string& s, std::size_t pos)
 {
     if (pos >= s.size())

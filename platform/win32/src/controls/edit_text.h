@@ -7,7 +7,6 @@
 
 namespace win32::ctl {
 
-bool is_boundary(const std::string& s, std::size_t pos);
 // The boundary at or before pos (pos clamped to the text first).
 std::size_t floor_boundary(const std::string& s, std::size_t pos);
 std::size_t next_char(const std::string& s, std::size_t pos);

@@ -1,6 +1,6 @@
 // Dialog base units and the conversions from dialog units to pixels.
-#include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
+#include "gdi/measure_dc.h"
 
 namespace win32::dlg {
 
@@ -10,7 +10,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 int display_dpi()
 {
-    int dpi = backend().dpi();
+    int dpi = static_cast<int>(GetDpiForSystem());
     return dpi > 0 ? dpi : 96;
 }
 

@@ -2,18 +2,13 @@
 #include <algorithm>
 
 #include "dialog/dialog_state.h"
+#include "dialog/placement.h"
 #include "dialog/template.h"
 #include "message/queue.h"
 
 namespace win32::dlg {
 
 namespace {
-
-RECT work_area()
-{
-    display::Rect wa = backend().work_area();
-    return RECT{wa.x, wa.y, wa.x + wa.width, wa.y + wa.height};
-}
 
 POINT centred(const RECT& on, int w, int h)
 {
@@ -39,15 +34,7 @@ POINT place_top_level(const DialogTemplate& t, HWND owner, int x, int y, int w, 
         p.x += origin.x;
         p.y += origin.y;
     }
-    if (p.x + w > wa.right)
-        p.x = wa.right - w;
-    if (p.y + h > wa.bottom)
-        p.y = wa.bottom - h;
-    if (p.x < wa.left)
-        p.x = wa.left;
-    if (p.y < wa.top)
-        p.y = wa.top;
-    return p;
+    return keep_inside(wa, p, w, h);
 }
 
 std::string item_class(const ItemTemplate& item, LPCSTR& atom)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32::dlg {
 

@@ -1,5 +1,6 @@
 // DefDlgProc: the dialog class's window procedure and the defaults behind dialog procedures.
 #include "dialog/dialog_state.h"
+#include "dialog/placement.h"
 
 namespace win32::dlg {
 
@@ -138,18 +139,8 @@ LRESULT default_processing(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case DM_REPOSITION: {
         RECT r{};
         GetWindowRect(dialog, &r);
-        display::Rect wa = backend().work_area();
-        int w = r.right - r.left, h = r.bottom - r.top;
-        int x = r.left, y = r.top;
-        if (x + w > wa.x + wa.width)
-            x = wa.x + wa.width - w;
-        if (y + h > wa.y + wa.height)
-            y = wa.y + wa.height - h;
-        if (x < wa.x)
-            x = wa.x;
-        if (y < wa.y)
-            y = wa.y;
-        SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        POINT p = keep_inside(work_area(), POINT{r.left, r.top}, r.right - r.left, r.bottom - r.top);
+        SetWindowPos(dialog, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_GETDLGCODE:

@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "controls/measure_dc.h"
 #include "dialog/dialog_state.h"
+#include "dialog/placement.h"
 #include "dialog/template.h"
 #include "dialog/template_writer.h"
+#include "gdi/measure_dc.h"
 
 namespace win32::dlg {
 
@@ -77,7 +78,7 @@ SIZE dialog_units(HWND dlg, int x, int y)
 // Sizes the box to its text and places it: centred on the owner, or in the work area.
 void lay_out(HWND dlg, const Box& box)
 {
-    display::Rect wa = backend().work_area();
+    RECT wa = work_area();
     SIZE margin = dialog_units(dlg, 7, 7);
     SIZE button = dialog_units(dlg, 50, 14);
     int gap = dialog_units(dlg, 4, 0).cx;
@@ -87,7 +88,7 @@ void lay_out(HWND dlg, const Box& box)
     auto* st = dialog_state_if_any(dlg);
     MeasureDc dc(st ? st->font : nullptr);
     // Long texts wrap at a comfortable reading width, narrower still on a small screen.
-    int max_text = std::min(static_cast<int>(dialog_units(dlg, 280, 0).cx), wa.width / 2 - icon_w);
+    int max_text = std::min(static_cast<int>(dialog_units(dlg, 280, 0).cx), (wa.right - wa.left) / 2 - icon_w);
     max_text = std::max(max_text, static_cast<int>(dialog_units(dlg, 60, 0).cx));
     RECT text{0, 0, max_text, 0};
     if (dc.get() && !box.text.empty())
@@ -116,14 +117,12 @@ void lay_out(HWND dlg, const Box& box)
         x += button.cx + gap;
     }
 
-    RECT on{wa.x, wa.y, wa.x + wa.width, wa.y + wa.height};
+    RECT on = wa;
     if (box.owner)
         GetWindowRect(box.owner, &on);
-    int left = on.left + (on.right - on.left - w) / 2;
-    int top = on.top + (on.bottom - on.top - h) / 2;
-    left = std::clamp(left, wa.x, std::max(wa.x, wa.x + wa.width - w));
-    top = std::clamp(top, wa.y, std::max(wa.y, wa.y + wa.height - h));
-    SetWindowPos(dlg, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT centre{on.left + (on.right - on.left - w) / 2, on.top + (on.bottom - on.top - h) / 2};
+    POINT p = keep_inside(wa, centre, w, h);
+    SetWindowPos(dlg, nullptr, p.x, p.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK box_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)

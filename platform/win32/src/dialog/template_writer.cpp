@@ -65,15 +65,6 @@ void TemplateWriter::item(WORD class_ordinal, const std::string& class_name, con
     bytes_.insert(bytes_.end(), creation_data.begin(), creation_data.end());
 }
 
-void TemplateWriter::item_with_title_ordinal(WORD class_ordinal, WORD title_ordinal, DWORD id, DWORD style, short x,
-                                             short y, short cx, short cy)
-{
-    item_head(id, style, x, y, cx, cy, 0, 0, class_ordinal, {});
-    word(0xFFFF);
-    word(title_ordinal);
-    word(0);
-}
-
 void TemplateWriter::word(WORD w)
 {
     bytes_.push_back(static_cast<BYTE>(w & 0xFF));

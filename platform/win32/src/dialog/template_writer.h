@@ -20,9 +20,6 @@ public:
     void item(WORD class_ordinal, const std::string& class_name, const std::string& title, DWORD id, DWORD style,
               short x, short y, short cx, short cy, DWORD ex_style = 0, DWORD help_id = 0,
               const std::vector<BYTE>& creation_data = {});
-    // A title given as an ordinal (an icon's resource ID for SS_ICON statics, say).
-    void item_with_title_ordinal(WORD class_ordinal, WORD title_ordinal, DWORD id, DWORD style, short x, short y,
-                                 short cx, short cy);
 
     const std::vector<BYTE>& bytes() const { return bytes_; }
     const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }

@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+
+#include "process_state.h"
+#include "system/backend.h"
 
 namespace win32::gdi {
 namespace {
 
-struct DcTable {
-    std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>> dcs;
-    std::uintptr_t next = 0x7D000000;  // apart from object handles; never reused
-};
-
 DcTable& dcs()
 {
-    static DcTable* t = new DcTable;
-    return *t;
+    return *process_state().dcs;
 }
 
 void retain(HGDIOBJ h, int delta)
@@ -176,7 +172,7 @@ Painter::~Painter()
     if (canvas_ && top_) {
         RECT damage = canvas_->damage();
         if (!rect_empty(damage))
-            note_surface_drawn(top_, damage);
+            note_surface_drawn(top_level_of(top_)->surface, damage);
     }
 }
 

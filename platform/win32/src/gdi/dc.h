@@ -2,14 +2,17 @@
 // the caller), with the state a DC carries and SaveDC/RestoreDC.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
-#include "font.h"
-#include "objects.h"
-#include "raster.h"
-#include "region.h"
-#include "../wnd.h"
+#include "gdi/font.h"
+#include "gdi/objects.h"
+#include "gdi/raster.h"
+#include "gdi/region.h"
+#include "window/wnd.h"
 
 namespace win32::gdi {
 
@@ -33,6 +36,11 @@ struct Dc {
     POINT origin{0, 0};            // client origin in surface coordinates
     DcState state;
     std::vector<DcState> saved;
+};
+
+struct DcTable {
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>> dcs;
+    std::uintptr_t next = 0x7D000000;  // apart from object handles; never reused
 };
 
 Dc* dc_from_handle(HDC dc);

@@ -2,23 +2,18 @@
 
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
+#include "process_state.h"
 #include "win32/platform.h"
 
 namespace win32::gdi {
 namespace {
 
-struct Table {
-    std::unordered_map<std::uintptr_t, std::unique_ptr<Object>> objects;
-    std::uintptr_t next = 0x4000;  // never reused, so a stale handle stays invalid
-    std::unordered_map<int, HGDIOBJ> stock;
-};
+using Table = ObjectTable;
 
 Table& table()
 {
-    static Table* t = new Table;
-    return *t;
+    return *process_state().gdi_objects;
 }
 
 HGDIOBJ add(std::unique_ptr<Object> object)

@@ -1,6 +1,10 @@
 // GDI objects: brushes, pens and fonts behind checked handles.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
 #include "win32/windows.h"
 
 namespace win32::gdi {
@@ -17,6 +21,13 @@ struct Object {
     int pen_width = 1;
     LOGFONTA font{};
     int font_points = 0;       // the stock GUI font: its height follows the DPI it is used at
+};
+
+struct ObjectTable {
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Object>> objects;
+    std::uintptr_t next = 0x4000;  // never reused, so a stale handle stays invalid
+    std::unordered_map<int, HGDIOBJ> stock;
+    std::unordered_map<int, HBRUSH> system_colour_brushes;  // GetSysColorBrush's, by index
 };
 
 Object* object_from_handle(HGDIOBJ handle);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "region.h"
+#include "gdi/region.h"
 
 namespace win32::gdi {
 

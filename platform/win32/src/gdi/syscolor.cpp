@@ -2,6 +2,7 @@
 #include <array>
 
 #include "gdi/objects.h"
+#include "process_state.h"
 
 namespace {
 
@@ -54,11 +55,12 @@ HBRUSH GetSysColorBrush(int index)
 {
     if (index < 0 || index >= kColorCount)
         return nullptr;
-    static std::array<HBRUSH, kColorCount> brushes{};
-    if (!brushes[index]) {
-        brushes[index] = CreateSolidBrush(kClassic[index]);
-        if (auto* o = win32::gdi::object_from_handle(brushes[index]))
+    auto& brushes = win32::process_state().gdi_objects->system_colour_brushes;
+    HBRUSH& brush = brushes[index];
+    if (!brush) {
+        brush = CreateSolidBrush(kClassic[index]);
+        if (auto* o = win32::gdi::object_from_handle(brush))
             o->stock = true;
     }
-    return brushes[index];
+    return brush;
 }

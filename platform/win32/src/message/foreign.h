@@ -4,22 +4,10 @@
 #pragma once
 
 #include "win32/windows.h"
+#include "window/window_manager.h"  // SenderScope, which every window procedure call sets
 
 namespace win32 {
 
 LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// Set around every delivery: whether the procedure now running got its message from elsewhere.
-class SenderScope {
-public:
-    explicit SenderScope(bool foreign);
-    ~SenderScope();
-    SenderScope(const SenderScope&) = delete;
-    SenderScope& operator=(const SenderScope&) = delete;
-    static bool current_is_foreign();
-
-private:
-    bool saved_;
-};
 
 }  // namespace win32

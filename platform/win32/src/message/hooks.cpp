@@ -1,25 +1,16 @@
 // WH_MSGFILTER hooks: what modal loops offer each message to before dispatching it.
 #include <algorithm>
-#include <vector>
 
-#include "win32/windows.h"
+#include "message/hooks.h"
+#include "process_state.h"
 
 namespace {
 
-struct Hook {
-    HHOOK handle = nullptr;
-    HOOKPROC proc = nullptr;
-};
+using Hook = win32::HookChain::Hook;
 
-struct Hooks {
-    std::vector<Hook> chain;  // the latest installed is called first
-    UINT_PTR next_handle = 0x3000;
-};
-
-Hooks& hooks()
+win32::HookChain& hooks()
 {
-    static Hooks h;
-    return h;
+    return *win32::process_state().hooks;
 }
 
 // Calls the hooks after position `from` in the chain; a hook removed meanwhile is skipped.

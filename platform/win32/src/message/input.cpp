@@ -1,10 +1,9 @@
 // The display's events: input becomes queued messages, the rest changes window state directly.
-#include <deque>
-
 #include "message/input.h"
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/state.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -106,8 +105,7 @@ bool is_input(const display::Event& e)
 // Display events that wait for the input before them to be taken, oldest first.
 std::deque<display::Event>& held()
 {
-    static std::deque<display::Event> events;
-    return events;
+    return process_state().input->held;
 }
 
 void hold(const display::Event& e)
@@ -147,12 +145,6 @@ int deliver_held(bool all)
 }
 
 }  // namespace
-
-void reset_input()
-{
-    reset_mouse();
-    held().clear();
-}
 
 int flush_held_input()
 {

@@ -10,17 +10,11 @@
 namespace win32 {
 namespace {
 
-struct ClickMemory {
-    HWND hwnd = nullptr;
-    int button = 0;
-    DWORD time = 0;
-    POINT pt{0, 0};
-};
+using ClickMemory = InputState::Click;
 
 ClickMemory& last_click()
 {
-    static ClickMemory memory;
-    return memory;
+    return process_state().input->last_click;
 }
 
 constexpr DWORD kDoubleClickMs = 500;
@@ -43,8 +37,7 @@ WPARAM mouse_keys(const KeyboardState& keys, unsigned buttons)
 
 unsigned& held_buttons()
 {
-    static unsigned buttons = 0;
-    return buttons;
+    return process_state().input->buttons;
 }
 
 }  // namespace
@@ -113,12 +106,6 @@ void mouse_event(const display::Event& e, Wnd* top)
         }
     }
     post_input(target->handle, msg, mouse_keys(keys, buttons), where, keys);
-}
-
-void reset_mouse()
-{
-    last_click() = {};
-    held_buttons() = 0;
 }
 
 }  // namespace win32

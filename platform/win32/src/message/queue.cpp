@@ -1,36 +1,21 @@
 #include <chrono>
-#include <deque>
 
 #include "message/input.h"
 #include "message/paint.h"
 #include "message/queue.h"
 #include "message/timers.h"
+#include "system/backend.h"
+#include "window/lifecycle.h"
 #include "window/window_manager.h"
 
 namespace win32 {
 namespace {
 
-struct Entry {
-    MSG msg{};
-    bool input = false;
-    KeyboardState keys{};
-};
+using Entry = MessageQueue::Entry;
 
-struct Queue {
-    std::deque<Entry> entries;
-    bool quit_pending = false;
-    int quit_code = 0;
-    DWORD last_time = 0;
-    KeyboardState current{};
-    KeyboardState latest{};
-    POINT cursor{0, 0};
-    IdleHook idle_hook;
-};
-
-Queue& queue()
+MessageQueue& queue()
 {
-    static Queue q;
-    return q;
+    return *process_state().queue;
 }
 
 HWND const kThreadOnly = reinterpret_cast<HWND>(-1);
@@ -63,7 +48,7 @@ Entry make_entry(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // The first entry of the kind asked for (posted, or input) that passes the filters.
 bool take_entry(MSG& out, HWND filter, UINT min, UINT max, bool remove, bool input)
 {
-    Queue& q = queue();
+    MessageQueue& q = queue();
     for (auto it = q.entries.begin(); it != q.entries.end();) {
         if (it->msg.hwnd && !wnd_from_handle(it->msg.hwnd)) {
             it = q.entries.erase(it);  // its window is gone
@@ -88,7 +73,7 @@ bool take_entry(MSG& out, HWND filter, UINT min, UINT max, bool remove, bool inp
 // Posted messages first, then input, then WM_QUIT, WM_PAINT and WM_TIMER.
 bool take(MSG& out, HWND filter, UINT min, UINT max, bool remove)
 {
-    Queue& q = queue();
+    MessageQueue& q = queue();
     if (take_entry(out, filter, min, max, remove, false) || take_entry(out, filter, min, max, remove, true))
         return true;
     if (q.quit_pending) {
@@ -126,6 +111,8 @@ void idle_then_wait(HWND filter, UINT min, UINT max)
     present_drawn_surfaces();
     backend().wait(in_range(WM_TIMER, min, max) ? ms_until_next_timer(filter) : -1);
 }
+
+const bool kForgetsDestroyedWindows = (register_window_cleanup(&remove_queued_for), true);
 
 bool bad_filter(HWND hwnd)
 {
@@ -190,16 +177,6 @@ void remove_queued_for(HWND hwnd)
 {
     auto& entries = queue().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.msg.hwnd == hwnd; });
-}
-
-void clear_queue()
-{
-    Queue& q = queue();
-    q.entries.clear();
-    q.quit_pending = false;
-    q.quit_code = 0;
-    q.current = {};
-    q.latest = {};
 }
 
 KeyboardState& current_key_state()

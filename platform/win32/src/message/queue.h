@@ -3,13 +3,31 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 
-#include "wnd.h"
+#include "win32/platform.h"
+#include "window/wnd.h"
 
 namespace win32 {
 
 // Down (0x80) and toggled (0x01) bits per virtual key.
 using KeyboardState = std::array<std::uint8_t, 256>;
+
+struct MessageQueue {
+    struct Entry {
+        MSG msg{};
+        bool input = false;
+        KeyboardState keys{};
+    };
+    std::deque<Entry> entries;
+    bool quit_pending = false;
+    int quit_code = 0;
+    DWORD last_time = 0;
+    KeyboardState current{};
+    KeyboardState latest{};
+    POINT cursor{0, 0};
+    IdleHook idle_hook;
+};
 
 void post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Input carries the keyboard state it happened in; GetKeyState answers from it while the
@@ -20,7 +38,6 @@ void remove_queued_for(HWND hwnd);
 // whether the latest one queued is a mouse move (which a new move replaces).
 bool input_waiting();
 bool mouse_move_queued_last();
-void clear_queue();
 
 // The keyboard state of the input message being processed, and the latest one.
 KeyboardState& current_key_state();
@@ -35,7 +52,5 @@ namespace win32 {
 // TranslateMessage makes from the key message being processed).
 void post_front(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD tick_count();
-// Forgets held mouse buttons and the last click (reset_for_tests).
-void reset_input();
 
 }  // namespace win32

@@ -4,30 +4,6 @@
 #include "window/window_manager.h"
 
 namespace win32 {
-namespace {
-
-bool& foreign_now()
-{
-    static bool foreign = false;
-    return foreign;
-}
-
-}  // namespace
-
-SenderScope::SenderScope(bool foreign) : saved_(foreign_now())
-{
-    foreign_now() = foreign;
-}
-
-SenderScope::~SenderScope()
-{
-    foreign_now() = saved_;
-}
-
-bool SenderScope::current_is_foreign()
-{
-    return foreign_now();
-}
 
 LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {

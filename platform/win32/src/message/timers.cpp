@@ -3,6 +3,7 @@
 
 #include "message/queue.h"
 #include "message/timers.h"
+#include "window/lifecycle.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -11,23 +12,11 @@ namespace {
 constexpr UINT kMinimumPeriod = 10;          // USER_TIMER_MINIMUM
 constexpr UINT kMaximumPeriod = 0x7FFFFFFF;  // USER_TIMER_MAXIMUM
 
-struct Timer {
-    HWND hwnd = nullptr;
-    UINT_PTR id = 0;
-    UINT period = 0;
-    DWORD due = 0;
-    TIMERPROC proc = nullptr;
-};
+using Timer = TimerTable::Timer;
 
-struct Timers {
-    std::vector<Timer> list;
-    UINT_PTR next_thread_id = 1;
-};
-
-Timers& timers()
+TimerTable& timers()
 {
-    static Timers t;
-    return t;
+    return *process_state().timers;
 }
 
 // Tick counts wrap; compare by signed distance.
@@ -46,6 +35,8 @@ bool passes(HWND filter, HWND hwnd)
     Wnd* w = wnd_from_handle(hwnd);
     return f && w && is_descendant(f, w);
 }
+
+const bool kForgetsDestroyedWindows = (register_window_cleanup(&kill_timers_for), true);
 
 }  // namespace
 
@@ -93,11 +84,6 @@ bool timer_has_proc(HWND hwnd, UINT_PTR id, TIMERPROC proc)
 void kill_timers_for(HWND hwnd)
 {
     std::erase_if(timers().list, [&](const Timer& t) { return t.hwnd == hwnd; });
-}
-
-void clear_timers()
-{
-    timers().list.clear();
 }
 
 }  // namespace win32

@@ -1,9 +1,23 @@
 // Timers: WM_TIMER is made when a timer is due and nothing else is waiting.
 #pragma once
 
-#include "wnd.h"
+#include <vector>
+
+#include "window/wnd.h"
 
 namespace win32 {
+
+struct TimerTable {
+    struct Timer {
+        HWND hwnd = nullptr;
+        UINT_PTR id = 0;
+        UINT period = 0;
+        DWORD due = 0;
+        TIMERPROC proc = nullptr;
+    };
+    std::vector<Timer> list;
+    UINT_PTR next_thread_id = 1;
+};
 
 // Takes the earliest due timer whose window passes the filter (null: any window; (HWND)-1:
 // timers without a window only; else that window and its descendants).
@@ -13,6 +27,5 @@ bool take_due_timer(HWND filter, MSG& out, bool remove);
 int ms_until_next_timer(HWND filter);
 bool timer_has_proc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 void kill_timers_for(HWND hwnd);
-void clear_timers();
 
 }  // namespace win32

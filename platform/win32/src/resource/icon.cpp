@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "process_state.h"
 #include "resource/module.h"
 
 namespace win32 {
@@ -221,7 +222,6 @@ HCURSOR shared_cursor()
 }
 
 std::mutex g_cursor_mutex;
-HCURSOR g_current_cursor = nullptr;
 
 }  // namespace
 
@@ -244,7 +244,8 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 HCURSOR SetCursor(HCURSOR cursor)
 {
     std::lock_guard lock(g_cursor_mutex);
-    HCURSOR previous = g_current_cursor;
-    g_current_cursor = cursor;
+    HCURSOR& current = win32::process_state().cursor;
+    HCURSOR previous = current;
+    current = cursor;
     return previous;
 }

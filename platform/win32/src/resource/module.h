@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "res_parser.h"
+#include "resource/res_parser.h"
 #include "win32/windows.h"
 
 namespace win32::res {

@@ -1,31 +1,18 @@
 // The installed display backend and what the message loop presents on it.
-#include <cstdlib>
-#include <map>
-#include <string>
+#include <algorithm>
 
 #include "display/headless.h"
-#include "message/paint.h"
-#include "message/queue.h"
-#include "message/timers.h"
-#include "window/lifecycle.h"
-#include "window/window_manager.h"
-#include "window/wnd_class.h"
+#include "process_state.h"
+#include "system/backend.h"
 
 namespace win32 {
 namespace {
-
-std::unique_ptr<display::Backend>& installed()
-{
-    static std::unique_ptr<display::Backend> b;
-    return b;
-}
 
 constexpr size_t kMaxDrawnRects = 16;
 
 std::map<display::SurfaceId, std::vector<display::Rect>>& drawn()
 {
-    static std::map<display::SurfaceId, std::vector<display::Rect>> rects;
-    return rects;
+    return process_state().drawn->rects;
 }
 
 display::Rect bounding(const display::Rect& a, const display::Rect& b)
@@ -39,52 +26,30 @@ display::Rect bounding(const display::Rect& a, const display::Rect& b)
 
 }  // namespace
 
-void set_backend(std::unique_ptr<display::Backend> b)
+std::unique_ptr<display::Backend>& installed_backend()
 {
-    // Surfaces belong to the backend that made them.
-    if (!wm().windows.empty())
-        destroy_all_windows();
-    drawn().clear();
-    installed() = std::move(b);
+    static std::unique_ptr<display::Backend> b;
+    return b;
 }
 
 display::Backend* backend_if_any()
 {
-    return installed().get();
+    return installed_backend().get();
 }
 
 display::Backend& backend()
 {
-    auto& b = installed();
+    auto& b = installed_backend();
     if (!b)
         b = std::make_unique<display::HeadlessBackend>();
     return *b;
 }
 
-bool install_default_backend(std::string& why_not)
+void note_surface_drawn(display::SurfaceId surface, const RECT& r)
 {
-    auto b = display::create_backend(why_not);
-    if (!b)
-        return false;
-    set_backend(std::move(b));
-    return true;
-}
-
-bool screenshot_window(HWND top_level, const std::string& png_path)
-{
-    Wnd* w = checked_wnd(top_level);
-    if (!w)
-        return false;
-    w = top_level_of(w);
-    return w->surface && backend().screenshot(w->surface, png_path);
-}
-
-void note_surface_drawn(Wnd* top_level, const RECT& r)
-{
-    top_level = top_level_of(top_level);
-    if (!top_level || !top_level->surface || r.right <= r.left || r.bottom <= r.top)
+    if (!surface || r.right <= r.left || r.bottom <= r.top)
         return;
-    auto& rects = drawn()[top_level->surface];
+    auto& rects = drawn()[surface];
     display::Rect d{r.left, r.top, r.right - r.left, r.bottom - r.top};
     for (const display::Rect& e : rects) {
         if (d.x >= e.x && d.y >= e.y && d.x + d.width <= e.x + e.width && d.y + d.height <= e.y + e.height)
@@ -112,23 +77,15 @@ void present_drawn_surfaces()
     }
 }
 
-void forget_drawn(Wnd* w)
+void forget_drawn(display::SurfaceId surface)
 {
-    if (w->surface)
-        drawn().erase(w->surface);
+    if (surface)
+        drawn().erase(surface);
 }
 
-void reset_for_tests()
+void forget_all_drawn()
 {
-    destroy_all_windows();
-    clear_queue();
-    reset_input();
-    clear_timers();
-    unregister_application_classes();
     drawn().clear();
-    auto& manager = wm();
-    manager.focus = manager.active = manager.capture = nullptr;
-    collect_graveyard();
 }
 
 }  // namespace win32

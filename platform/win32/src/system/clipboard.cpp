@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "window/window_manager.h"
+#include "system/backend.h"
 
 BOOL q_SetClipboardText(LPCSTR text)
 {

@@ -1,4 +1,4 @@
-#include "window/window_manager.h"
+#include "system/backend.h"
 
 namespace {
 
@@ -58,13 +58,6 @@ int GetSystemMetrics(int index)
 
 UINT GetDpiForSystem()
 {
-    return static_cast<UINT>(win32::backend().dpi());
-}
-
-UINT GetDpiForWindow(HWND hwnd)
-{
-    if (!win32::checked_wnd(hwnd))
-        return 0;
     return static_cast<UINT>(win32::backend().dpi());
 }
 

@@ -4,31 +4,15 @@
 #include <strings.h>
 #include <vector>
 
-#include "builtin_classes.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 
 namespace win32 {
 namespace {
 
-struct ClassTable {
-    std::vector<std::unique_ptr<WndClass>> classes;
-    ATOM next_atom = 0xC000;
-};
-
 ClassTable& table()
 {
-    static ClassTable t;
-    return t;
-}
-
-void ensure_builtins()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    register_builtin_classes();
+    return *process_state().classes;
 }
 
 // "#32770" and the like name an integer atom; the atom is that number.
@@ -74,7 +58,6 @@ bool valid_name(LPCSTR name)
 
 ATOM register_class(const WNDCLASSEXA& wc)
 {
-    ensure_builtins();
     if (!valid_name(wc.lpszClassName) || IS_INTRESOURCE(wc.lpszClassName) || wc.cbClsExtra < 0 ||
         wc.cbWndExtra < 0 || std::strlen(wc.lpszClassName) > 255) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -134,7 +117,6 @@ WndClass* lookup_for_info(HINSTANCE instance, LPCSTR name)
 
 WndClass* find_class(HINSTANCE instance, LPCSTR name_or_atom)
 {
-    ensure_builtins();
     if (!valid_name(name_or_atom))
         return nullptr;
     if (WndClass* cls = find_exact(instance, name_or_atom, false))
@@ -194,7 +176,6 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance)
 {
-    win32::ensure_builtins();
     auto& classes = win32::table().classes;
     for (auto it = classes.begin(); it != classes.end(); ++it) {
         WndClass& cls = **it;

@@ -1,8 +1,9 @@
 #include <algorithm>
 
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/geometry.h"
 #include "window/lifecycle.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "resource/icon.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/geometry.h"
 #include "window/window_manager.h"

@@ -1,8 +1,6 @@
 #include <algorithm>
 
-#include "message/paint.h"
-#include "message/queue.h"
-#include "message/timers.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/lifecycle.h"
 #include "window/state.h"
@@ -11,6 +9,12 @@
 
 namespace win32 {
 namespace {
+
+std::vector<WindowCleanup>& cleanup_steps()
+{
+    static std::vector<WindowCleanup> steps;
+    return steps;
+}
 
 std::vector<HWND> child_handles(const Wnd* w)
 {
@@ -43,7 +47,7 @@ void release_surface(Wnd* w)
 {
     if (!w->surface)
         return;
-    forget_drawn(w);
+    forget_drawn(w->surface);
     forget_iconic_requests(w->surface);
     if (auto* b = backend_if_any())
         b->destroy_surface(w->surface);
@@ -92,14 +96,19 @@ void nc_destroy(Wnd* w)
     }
     if (!is_alive(w))
         return;
-    kill_timers_for(w->handle);
-    remove_queued_for(w->handle);
+    for (WindowCleanup step : cleanup_steps())
+        step(w->handle);
     send(w, WM_NCDESTROY, 0, 0);
     if (is_alive(w))
         unlink(w);
 }
 
 }  // namespace
+
+void register_window_cleanup(WindowCleanup step)
+{
+    cleanup_steps().push_back(step);
+}
 
 void detach_top_level(Wnd* w)
 {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/window_manager.h"
 

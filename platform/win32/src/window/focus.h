@@ -1,7 +1,7 @@
 // Keyboard focus, activation and capture, as the rest of the window manager changes them.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

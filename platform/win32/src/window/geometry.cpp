@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "system/backend.h"
 #include "window/geometry.h"
 #include "window/window_manager.h"
 
@@ -215,4 +216,11 @@ HWND ChildWindowFromPoint(HWND parent, POINT point)
             return c->handle;
     }
     return parent;
+}
+
+UINT GetDpiForWindow(HWND hwnd)
+{
+    if (!checked_wnd(hwnd))
+        return 0;
+    return static_cast<UINT>(backend().dpi());
 }

@@ -1,7 +1,7 @@
 // Where windows are: client origins on the screen and in their top-level surface.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
 // Making and unmaking windows, for CreateWindowEx, DestroyWindow and reset_for_tests.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 
@@ -15,6 +15,11 @@ void attach_top_level(Wnd* w);
 // Destroys w, its owned windows and its children. With tell false (a failed WM_NCCREATE) only
 // WM_NCDESTROY is sent.
 void destroy_window(Wnd* w, bool tell = true);
+// What a layer above keeps for a window (queued messages, timers) goes when the window is
+// unmade, just before WM_NCDESTROY: each such layer registers the step that forgets it, once,
+// as the program starts.
+using WindowCleanup = void (*)(HWND);
+void register_window_cleanup(WindowCleanup step);
 // Destroys every window (reset_for_tests, a backend change).
 void destroy_all_windows();
 

@@ -1,20 +1,17 @@
 // Enabled, shown, minimised.
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/geometry.h"
 #include "window/state.h"
+#include "window/update.h"
 #include "window/window_manager.h"
-
-#include <deque>
-#include <map>
 
 namespace win32 {
 namespace {
 
 std::map<display::SurfaceId, std::deque<bool>>& requested()
 {
-    static std::map<display::SurfaceId, std::deque<bool>> states;
-    return states;
+    return wm().iconic_requests;
 }
 
 void request_iconic(Wnd* w, bool iconic)

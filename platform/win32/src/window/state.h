@@ -1,7 +1,7 @@
 // Window state changes that more than one caller makes.
 #pragma once
 
-#include "wnd.h"
+#include "window/wnd.h"
 
 namespace win32 {
 

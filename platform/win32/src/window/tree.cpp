@@ -2,9 +2,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "message/paint.h"
 #include "window/focus.h"
 #include "window/lifecycle.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 

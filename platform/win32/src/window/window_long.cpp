@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "message/foreign.h"
 #include "window/window_manager.h"
 #include "window/wnd_class.h"
 

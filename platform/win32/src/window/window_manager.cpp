@@ -1,17 +1,8 @@
 #include <algorithm>
 
-#include "message/foreign.h"
 #include "window/window_manager.h"
 
 namespace win32 {
-
-WindowManager& wm()
-{
-    // Never destroyed: windows still alive at exit must not be torn down after the statics
-    // their procedures and extensions rely on.
-    static WindowManager* manager = new WindowManager;
-    return *manager;
-}
 
 Wnd* wnd_from_handle(HWND hwnd)
 {
@@ -33,11 +24,6 @@ Wnd* checked_wnd(HWND hwnd)
 bool is_alive(const Wnd* w)
 {
     return w && wnd_from_handle(w->handle) == w;
-}
-
-bool is_top_level(const Wnd* w)
-{
-    return w && !w->parent;
 }
 
 Wnd* top_level_of(Wnd* w)
@@ -68,6 +54,21 @@ bool is_descendant(const Wnd* ancestor, const Wnd* w)
 std::vector<Wnd*>& siblings_of(Wnd* w)
 {
     return w->parent ? w->parent->children : wm().top_levels;
+}
+
+SenderScope::SenderScope(bool foreign) : saved_(wm().foreign_call)
+{
+    wm().foreign_call = foreign;
+}
+
+SenderScope::~SenderScope()
+{
+    wm().foreign_call = saved_;
+}
+
+bool SenderScope::current_is_foreign()
+{
+    return wm().foreign_call;
 }
 
 LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)

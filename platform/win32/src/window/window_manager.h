@@ -2,11 +2,14 @@
 // holds the focus, the activation and the mouse capture.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
-#include "wnd.h"
+#include "process_state.h"
+#include "window/wnd.h"
 
 namespace win32 {
 
@@ -21,18 +24,38 @@ struct WindowManager {
     HWND active = nullptr;
     HWND capture = nullptr;
     int call_depth = 0;  // window procedures running right now
+    bool foreign_call = false;  // the procedure running now got its message from another process
+    // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
+    // reports them back, and those echoes change nothing.
+    std::map<display::SurfaceId, std::deque<bool>> iconic_requests;
 };
 
-WindowManager& wm();
+inline WindowManager& wm()
+{
+    return *process_state().windows;
+}
 
 // Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
 Wnd* checked_wnd(HWND hwnd);
 bool is_alive(const Wnd* w);
-bool is_top_level(const Wnd* w);
 // WS_VISIBLE on the window and all its ancestors.
 bool is_visible(const Wnd* w);
 bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
 std::vector<Wnd*>& siblings_of(Wnd* w);
+
+// Set around every call of a window procedure: whether the procedure now running got its
+// message from another process.
+class SenderScope {
+public:
+    explicit SenderScope(bool foreign);
+    ~SenderScope();
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+    static bool current_is_foreign();
+
+private:
+    bool saved_;
+};
 
 // Calls the window's current procedure. Returns 0 for a window that is not alive. `foreign`
 // marks a message from another process (InSendMessage is TRUE while it is handled).

@@ -1,9 +1,10 @@
 #include <algorithm>
 
-#include "message/paint.h"
+#include "system/backend.h"
 #include "window/focus.h"
 #include "window/geometry.h"
 #include "window/state.h"
+#include "window/update.h"
 #include "window/window_manager.h"
 
 namespace win32 {

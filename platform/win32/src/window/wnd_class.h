@@ -1,7 +1,9 @@
 // Registered window classes.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "win32/windows.h"
 
@@ -24,10 +26,16 @@ struct WndClass {
     int windows = 0;              // live windows of the class
 };
 
+struct ClassTable {
+    std::vector<std::unique_ptr<WndClass>> classes;
+    ATOM next_atom = 0xC000;
+};
+
 // Finds the class a window of `instance` would get for this name or atom: the instance's own
 // class first, then a global one.
 WndClass* find_class(HINSTANCE instance, LPCSTR name_or_atom);
-// Removes every class that is not global (for reset_for_tests).
+// Removes every class that is not global: global classes outlive a reset_for_tests, as they
+// outlive the module that registered them.
 void unregister_application_classes();
 
 }  // namespace win32

@@ -1,4 +1,4 @@
-#include "controls/measure_dc.h"
+#include "gdi/measure_dc.h"
 
 #include "gdi/dc.h"
 
@@ -9,7 +9,7 @@ MeasureDc::MeasureDc(HFONT font)
     display::PixelBuffer buffer;
     buffer.pixels = &pixel_;
     buffer.width = buffer.height = buffer.stride = 1;
-    dc_ = gdi::create_buffer_dc(buffer, backend().dpi());
+    dc_ = gdi::create_buffer_dc(buffer, static_cast<int>(GetDpiForSystem()));
     if (dc_ && font)
         SelectObject(dc_, font);
 }

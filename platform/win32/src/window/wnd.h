@@ -61,16 +61,4 @@ POINT client_origin_in_surface(Wnd* w);
 // Client-area rectangle of w, clipped by all its ancestors, in surface coordinates.
 RECT visible_client_in_surface(Wnd* w);
 
-display::Backend& backend();  // the installed one; a headless one is installed on first use if none
-
-}  // namespace win32
-
-namespace win32 {
-
-// GDI reports every change to a top-level surface's pixels here (surface coordinates); the
-// message loop presents the collected rectangles before it next sleeps.
-void note_surface_drawn(Wnd* top_level, const RECT& surface_rect);
-// Presents what was drawn since the last call, on every surface.
-void present_drawn_surfaces();
-
 }  // namespace win32

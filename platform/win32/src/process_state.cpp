@@ -1,0 +1,90 @@
+// Making, replacing and resetting the process's window state, and the services that must see all
+// of it (a new backend, a screenshot). This is the one file that knows every part.
+#include "process_state.h"
+
+#include "controls/builtin_classes.h"
+#include "controls/caret.h"
+#include "gdi/dc.h"
+#include "gdi/objects.h"
+#include "message/hooks.h"
+#include "message/input.h"
+#include "message/queue.h"
+#include "message/timers.h"
+#include "system/backend.h"
+#include "window/lifecycle.h"
+#include "window/window_manager.h"
+#include "window/wnd_class.h"
+
+namespace win32 {
+
+ProcessState::ProcessState()
+    : windows(std::make_unique<WindowManager>()),
+      classes(std::make_unique<ClassTable>()),
+      queue(std::make_unique<MessageQueue>()),
+      timers(std::make_unique<TimerTable>()),
+      hooks(std::make_unique<HookChain>()),
+      input(std::make_unique<InputState>()),
+      caret(std::make_unique<CaretState>()),
+      gdi_objects(std::make_unique<gdi::ObjectTable>()),
+      dcs(std::make_unique<gdi::DcTable>()),
+      drawn(std::make_unique<DrawnSurfaces>())
+{
+}
+
+ProcessState::~ProcessState() = default;
+
+namespace detail {
+
+ProcessState* g_process_state = nullptr;
+
+ProcessState& create_process_state()
+{
+    // Never destroyed: windows still alive at exit must not be torn down after the statics
+    // their procedures and extensions rely on.
+    g_process_state = new ProcessState;
+    register_builtin_classes();
+    return *g_process_state;
+}
+
+}  // namespace detail
+
+void set_backend(std::unique_ptr<display::Backend> b)
+{
+    // Surfaces belong to the backend that made them.
+    if (!wm().windows.empty())
+        destroy_all_windows();
+    forget_all_drawn();
+    installed_backend() = std::move(b);
+}
+
+bool install_default_backend(std::string& why_not)
+{
+    auto b = display::create_backend(why_not);
+    if (!b)
+        return false;
+    set_backend(std::move(b));
+    return true;
+}
+
+bool screenshot_window(HWND top_level, const std::string& png_path)
+{
+    Wnd* w = checked_wnd(top_level);
+    if (!w)
+        return false;
+    w = top_level_of(w);
+    return w->surface && backend().screenshot(w->surface, png_path);
+}
+
+void reset_for_tests()
+{
+    // The windows go while everything they use is still there; then the rest is made anew.
+    destroy_all_windows();
+    unregister_application_classes();
+    ProcessState* old = &process_state();
+    auto* fresh = new ProcessState;
+    fresh->classes = std::move(old->classes);  // global classes outlive a reset
+    detail::g_process_state = fresh;
+    delete old;
+}
+
+}  // namespace win32

@@ -1,0 +1,56 @@
+// The window state of this process has one owner. Each layer keeps its part here; this header
+// only names the parts, so that every layer can include it, and process_state.cpp, which makes
+// them, is the one file that knows them all. reset_for_tests replaces the whole with a fresh one,
+// so a part added here is reset with the rest and cannot be forgotten.
+#pragma once
+
+#include <memory>
+
+#include "win32/types.h"
+
+namespace win32 {
+
+struct WindowManager;
+struct ClassTable;
+struct MessageQueue;
+struct TimerTable;
+struct HookChain;
+struct InputState;
+struct CaretState;
+struct DrawnSurfaces;
+namespace gdi {
+struct ObjectTable;
+struct DcTable;
+}  // namespace gdi
+
+struct ProcessState {
+    ProcessState();
+    ~ProcessState();
+    ProcessState(const ProcessState&) = delete;
+    ProcessState& operator=(const ProcessState&) = delete;
+
+    std::unique_ptr<WindowManager> windows;     // every window, the z-order, focus, activation, capture
+    std::unique_ptr<ClassTable> classes;        // registered window classes
+    std::unique_ptr<MessageQueue> queue;        // posted messages, queued input, keyboard state
+    std::unique_ptr<TimerTable> timers;
+    std::unique_ptr<HookChain> hooks;           // WH_MSGFILTER
+    std::unique_ptr<InputState> input;          // display input held back, buttons, the last click
+    std::unique_ptr<CaretState> caret;
+    std::unique_ptr<gdi::ObjectTable> gdi_objects;
+    std::unique_ptr<gdi::DcTable> dcs;
+    std::unique_ptr<DrawnSurfaces> drawn;       // what waits to be presented
+    HCURSOR cursor = nullptr;                   // SetCursor's
+};
+
+namespace detail {
+extern ProcessState* g_process_state;
+ProcessState& create_process_state();
+}  // namespace detail
+
+inline ProcessState& process_state()
+{
+    ProcessState* s = detail::g_process_state;
+    return s ? *s : detail::create_process_state();
+}
+
+}  // namespace win32
