@@ -28,6 +28,7 @@ struct TypeName {
     unsigned id;
     const char* name;
 };
+// clang-format off
 constexpr TypeName kTypes[] = {
     {1, "CURSOR"}, {2, "BITMAP"}, {3, "ICON"}, {4, "MENU"}, {5, "DIALOG"}, {6, "STRING"},
     {7, "FONTDIR"}, {8, "FONT"}, {9, "ACCELERATOR"}, {10, "RCDATA"}, {11, "MESSAGETABLE"},
@@ -35,6 +36,7 @@ constexpr TypeName kTypes[] = {
     {20, "VXD"}, {21, "ANICURSOR"}, {22, "ANIICON"}, {23, "HTML"}, {24, "MANIFEST"}, {240, "DLGINIT"},
     {241, "TOOLBAR"},
 };
+// clang-format on
 
 int usage()
 {
@@ -129,8 +131,8 @@ int main(int argc, char** argv)
 
     if (command == "list") {
         for (const Entry& e : module->entries)
-            std::printf("%s\t%s\t0x%04x\t%u\n", show(e.type, true).c_str(), show(e.name, false).c_str(),
-                        e.language, e.size);
+            std::printf("%s\t%s\t0x%04x\t%u\n", show(e.type, true).c_str(), show(e.name, false).c_str(), e.language,
+                        e.size);
         return 0;
     }
 

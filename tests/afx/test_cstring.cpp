@@ -47,8 +47,8 @@ TEST(CString, SlicesAndFindsWithClampedBounds)
         CString got;
         const char* want;
     } cases[] = {
-        {s.Left(2), "ab"},    {s.Left(99), "abcdef"}, {s.Left(-1), ""},     {s.Mid(2), "cdef"},
-        {s.Mid(2, 2), "cd"},  {s.Mid(5, 9), "f"},     {s.Mid(9), ""},      {s.Right(2), "ef"},
+        {s.Left(2), "ab"},       {s.Left(99), "abcdef"}, {s.Left(-1), ""},     {s.Mid(2), "cdef"},
+        {s.Mid(2, 2), "cd"},     {s.Mid(5, 9), "f"},     {s.Mid(9), ""},       {s.Right(2), "ef"},
         {s.Right(99), "abcdef"}, {s + "gh", "abcdefgh"}, {"<" + s, "<abcdef"}, {s + '!', "abcdef!"},
     };
     for (const Case& c : cases)
@@ -80,7 +80,7 @@ TEST(CString, FormatCopiesTextArgumentsUnchanged)
     s.Format("%s", "100% %s %d");
     EXPECT_STREQ(s.GetString(), "100% %s %d");
     CString source("50%% off %n");
-    s.Format("%s", source);   // a CString argument goes through as its text
+    s.Format("%s", source);  // a CString argument goes through as its text
     EXPECT_STREQ(s.GetString(), "50%% off %n");
     s.Format("%d-%ld-%s", -5, 7L, "x");
     EXPECT_STREQ(s.GetString(), "-5-7-x");

@@ -1,8 +1,8 @@
 // CDialog and the data exchange on a real (headless) dialog built from a fixture template.
 #include <gtest/gtest.h>
 
-#include <afxwin.h>
 #include <afx/afxtesting.h>
+#include <afxwin.h>
 
 #include <functional>
 #include <string>
@@ -36,14 +36,14 @@ public:
     LONG m_nIn = 0;
     CString m_strIn;
 
-    std::string trace;            // what the object saw of its window's creation
-    std::string exchanged;        // the fields the exchange visited, in order
-    int changes = 0;              // EN_CHANGE notifications dispatched to the handler
+    std::string trace;      // what the object saw of its window's creation
+    std::string exchanged;  // the fields the exchange visited, in order
+    int changes = 0;        // EN_CHANGE notifications dispatched to the handler
     bool with_missing_control = false;
     enum class PaintFailure { none, before_painting, while_painting };
     PaintFailure paint_failure = PaintFailure::none;
     int paints = 0;
-    HDC paint_dc = nullptr;       // the paint DC of the last failing paint
+    HDC paint_dc = nullptr;  // the paint DC of the last failing paint
     std::function<void()> on_act;
 
     void DoDataExchange(CDataExchange* pDX) override
@@ -136,7 +136,10 @@ protected:
         return dlg.DoModal();
     }
     // Queues Enter for the framework message box that the next call opens.
-    void answer_box() { d.then([this] { d.key(VK_RETURN); }); }
+    void answer_box()
+    {
+        d.then([this] { d.key(VK_RETURN); });
+    }
 
     qtest::Driver d;
     CTestApp app;
@@ -235,6 +238,7 @@ TEST_F(DialogTest, EscAndTheCloseBoxEndWithIdcancelWhateverTheFieldsHold)
 
 TEST_F(DialogTest, ReadsIntegersByTheExchangeRule)
 {
+    // clang-format off
     struct Case {
         std::string text;
         bool accepted;
@@ -249,6 +253,7 @@ TEST_F(DialogTest, ReadsIntegersByTheExchangeRule)
         {std::string(62, ' ') + "5\xB0", true, 5},
         {std::string(61, ' ') + "42\x80\x80", true, 42},
     };
+    // clang-format on
     run([&] {
         for (const Case& c : cases) {
             dlg.m_nOut = -99;
@@ -339,8 +344,8 @@ TEST_F(DialogTest, WriteReplacesTextUpTo255CharactersOnlyWhenItDiffers)
     struct Case {
         int field;
         std::string shown;
-        std::string member;   // text fields
-        LONG number;          // integer fields
+        std::string member;  // text fields
+        LONG number;         // integer fields
         std::string after;
         bool rewritten;
     } cases[] = {

@@ -1,8 +1,8 @@
 // Allocation failure in framework programs raises CMemoryException.
 #include <gtest/gtest.h>
 
-#include <afxwin.h>
 #include <afx/afxtesting.h>
+#include <afxwin.h>
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +41,7 @@ TEST(Memory, EveryThrowingFormRaisesCMemoryException)
     struct alignas(64) Aligned {
         char bytes[64];
     };
+    // clang-format off
     CException* caught[] = {
         failure_of([] { int* p = new int(1); use(p); delete p; }),
         failure_of([] { char* p = new char[16]; use(p); delete[] p; }),
@@ -48,6 +49,7 @@ TEST(Memory, EveryThrowingFormRaisesCMemoryException)
         failure_of([] { CString* p = new CString("x"); use(p); delete p; }),
         failure_of([] { auto p = std::make_unique<long[]>(8); use(p.get()); }),
     };
+    // clang-format on
     for (CException* e : caught) {
         ASSERT_NE(e, nullptr);
         EXPECT_NE(dynamic_cast<CMemoryException*>(e), nullptr);
@@ -62,11 +64,11 @@ TEST(Memory, AlignedRequestTooLargeToRoundUpRaisesCMemoryException)
         CException* caught = nullptr;
         void* p = nullptr;
         try {
-            p = ::operator new(size, std::align_val_t{64});
+            p = ::operator new (size, std::align_val_t{64});
         } catch (CException* e) {
             caught = e;
         }
-        ::operator delete(p, std::align_val_t{64});
+        ::operator delete (p, std::align_val_t{64});
         ASSERT_NE(caught, nullptr) << size;
         EXPECT_NE(dynamic_cast<CMemoryException*>(caught), nullptr);
         caught->Delete();
@@ -87,7 +89,11 @@ TEST(Memory, NothrowFormsReturnNull)
 
 TEST(Memory, AllocationWorksAgainAfterTheInjectedFailures)
 {
-    CException* e = failure_of([] { int* p = new int; use(p); delete p; });
+    CException* e = failure_of([] {
+        int* p = new int;
+        use(p);
+        delete p;
+    });
     ASSERT_NE(e, nullptr);
     e->Delete();
     auto p = std::make_unique<int>(7);

@@ -18,8 +18,16 @@ UINT g_registered = 0;
 class CBaseWnd : public CWnd {
 public:
     afx_msg void OnPaint() { g_trace += "Base::OnPaint "; }
-    afx_msg LRESULT OnOne(WPARAM w, LPARAM) { g_trace += "Base::One "; return static_cast<LRESULT>(w) + 1; }
-    afx_msg LRESULT OnTwo(WPARAM, LPARAM l) { g_trace += "Base::Two "; return l * 2; }
+    afx_msg LRESULT OnOne(WPARAM w, LPARAM)
+    {
+        g_trace += "Base::One ";
+        return static_cast<LRESULT>(w) + 1;
+    }
+    afx_msg LRESULT OnTwo(WPARAM, LPARAM l)
+    {
+        g_trace += "Base::Two ";
+        return l * 2;
+    }
     afx_msg void OnTen() { g_trace += "Base::Ten "; }
     afx_msg void OnTenChanged() { g_trace += "Base::TenChanged "; }
 
@@ -36,10 +44,22 @@ END_MESSAGE_MAP()
 
 class CDerivedWnd : public CBaseWnd {
 protected:
-    afx_msg LRESULT OnOneHere(WPARAM, LPARAM) { g_trace += "Derived::One "; return 100; }
+    afx_msg LRESULT OnOneHere(WPARAM, LPARAM)
+    {
+        g_trace += "Derived::One ";
+        return 100;
+    }
     afx_msg void OnEleven() { g_trace += "Derived::Eleven "; }
-    afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { g_trace += "Derived::Registered "; return static_cast<LRESULT>(w); }
-    afx_msg HCURSOR OnQueryDragIcon() { g_trace += "Derived::DragIcon "; return reinterpret_cast<HCURSOR>(0x1234); }
+    afx_msg LRESULT OnRegistered(WPARAM w, LPARAM)
+    {
+        g_trace += "Derived::Registered ";
+        return static_cast<LRESULT>(w);
+    }
+    afx_msg HCURSOR OnQueryDragIcon()
+    {
+        g_trace += "Derived::DragIcon ";
+        return reinterpret_cast<HCURSOR>(0x1234);
+    }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -180,10 +200,10 @@ TEST(CommandRouting, CommandsTheDialogDoesNotHandleGoToTheApplication)
         const char* trace;
     } cases[] = {
         {MAKEWPARAM(500, 0), 0, "App::Command "},
-        {MAKEWPARAM(501, 0), 0, "Dlg::501 "},                       // the dialog's own entry first
+        {MAKEWPARAM(501, 0), 0, "Dlg::501 "},  // the dialog's own entry first
         {MAKEWPARAM(500, BN_CLICKED), reinterpret_cast<LPARAM>(control), "App::Command "},
         {MAKEWPARAM(502, EN_CHANGE), reinterpret_cast<LPARAM>(control), "-"},  // notifications stay
-        {MAKEWPARAM(0xF100, 0), 0, "-"},                             // so do system commands
+        {MAKEWPARAM(0xF100, 0), 0, "-"},                                       // so do system commands
         {MAKEWPARAM(503, 0), 0, "-"},
     };
     for (const Case& c : cases)
@@ -198,7 +218,11 @@ UINT g_far[9] = {};
 // A third level, with a registered entry of its own in front of the derived one's.
 class CNearWnd : public CDerivedWnd {
 protected:
-    afx_msg LRESULT OnNear(WPARAM, LPARAM) { g_trace += "Near::Registered "; return 0; }
+    afx_msg LRESULT OnNear(WPARAM, LPARAM)
+    {
+        g_trace += "Near::Registered ";
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -210,7 +234,11 @@ END_MESSAGE_MAP()
 class CManyRegisteredWnd : public CWnd {
 protected:
     template <int N>
-    LRESULT OnFar(WPARAM, LPARAM) { g_trace += "Far" + std::to_string(N) + " "; return 0; }
+    LRESULT OnFar(WPARAM, LPARAM)
+    {
+        g_trace += "Far" + std::to_string(N) + " ";
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -240,7 +268,7 @@ TEST(MessageMap, ARegisteredAnswerFollowsEveryChangeOfTheChainsVariables)
         {0xC200, 0xC201, 0xC200, "Near::Registered "},
         {0xC200, 0xC201, 0xC201, "Derived::Registered "},
         {0xC200, 0xC201, 0xC202, "-"},
-        {0xC201, 0xC201, 0xC201, "Near::Registered "},     // the most derived entry wins
+        {0xC201, 0xC201, 0xC201, "Near::Registered "},  // the most derived entry wins
         {0xC202, 0xC201, 0xC201, "Derived::Registered "},
         {0xC202, 0xC202, 0xC202, "Near::Registered "},
         {0xC202, 0xC203, 0xC202, "Near::Registered "},
@@ -315,8 +343,8 @@ TEST(MessageMap, EveryMessageNumberAndCommandKeepsItsOwnAnswer)
     for (int round = 0; round < 3; ++round) {
         for (const auto& [m, wp] : keys) {
             LPARAM lp = (m == WM_COMMAND && HIWORD(wp)) ? reinterpret_cast<LPARAM>(control) : 0;
-            EXPECT_EQ(dispatch(w, m, wp, lp), expected(m, wp)) << "round " << round << std::hex << " message 0x" << m
-                                                               << " wParam 0x" << wp;
+            EXPECT_EQ(dispatch(w, m, wp, lp), expected(m, wp))
+                << "round " << round << std::hex << " message 0x" << m << " wParam 0x" << wp;
         }
     }
     // Command ids beyond sixteen bits, straight to the map.

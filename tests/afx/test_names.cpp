@@ -16,10 +16,10 @@ TEST(AppNames, DerivedFromTheFileName)
         {"/opt/tools/Quorvel", "Quorvel", "/opt/tools/Quorvel.HLP"},
         {"/opt/tools/Quorvel.exe", "Quorvel", "/opt/tools/Quorvel.HLP"},
         {"/opt/tools/Other", "Other", "/opt/tools/Other.HLP"},
-        {"/opt/v1.2/prog", "prog", "/opt/v1.2/prog.HLP"},           // a dot in a folder is no extension
+        {"/opt/v1.2/prog", "prog", "/opt/v1.2/prog.HLP"},  // a dot in a folder is no extension
         {"/opt/tools/my.app.bin", "my.app", "/opt/tools/my.app.HLP"},
         {"relative/name", "name", "relative/name.HLP"},
-        {deep + "/Long.exe", "Long", deep + "/Long.HLP"},           // no 260-character limit
+        {deep + "/Long.exe", "Long", deep + "/Long.HLP"},  // no 260-character limit
     };
     for (const Case& c : cases) {
         afx_detail::AppNames n = afx_detail::derive_names(c.path);
@@ -30,6 +30,7 @@ TEST(AppNames, DerivedFromTheFileName)
 
 TEST(AppNames, LanguageAbbreviationFromTheLocale)
 {
+    // clang-format off
     struct Case {
         const char* locale;
         const char* abbrev;
@@ -39,6 +40,7 @@ TEST(AppNames, LanguageAbbreviationFromTheLocale)
         {"zh_TW", "CHT"}, {"zh_CN", "CHS"}, {"de", "DEU"}, {"C", ""}, {"POSIX", ""}, {"C.UTF-8", ""},
         {"xx_YY", ""}, {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(afx_detail::language_abbreviation_for_locale(c.locale), c.abbrev) << c.locale;
 }

@@ -35,8 +35,8 @@ public:
         CWinApp::InitInstance();
         SetRegistryKey("Probe Key");
         std::printf("order=%s\n", g_order.c_str());
-        std::printf("app=%s\nexe=%s\nhelp=%s\nprofile=%s\nregistry=%s\n", m_pszAppName, m_pszExeName,
-                    m_pszHelpFilePath, m_pszProfileName, m_pszRegistryKey);
+        std::printf("app=%s\nexe=%s\nhelp=%s\nprofile=%s\nregistry=%s\n", m_pszAppName, m_pszExeName, m_pszHelpFilePath,
+                    m_pszProfileName, m_pszRegistryKey);
         std::printf("cmdline=%s\n", m_lpCmdLine);
         std::printf("resources=%s\n", AfxGetResourceHandle() == AfxGetInstanceHandle() ? "exe" : "library");
         return FALSE;
@@ -127,8 +127,7 @@ protected:
     {
         return run("env -u LC_ALL -u LC_MESSAGES HOME=" + qtest::shell_quote(home_.string()) + " XDG_CONFIG_HOME=" +
                    qtest::shell_quote((home_ / ".config").string()) + " QUORVEL_DISPLAY=headless " + env + " " +
-                   qtest::shell_quote(exe_.string()) +
-                   " " + mode + " " + args);
+                   qtest::shell_quote(exe_.string()) + " " + mode + " " + args);
     }
 
     fs::path dir_, home_, exe_;

@@ -57,8 +57,7 @@ HWND plain_window()
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "AfxTestPlain";
     RegisterClassA(&wc);
-    return CreateWindowExA(0, "AfxTestPlain", "plain", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance,
-                           nullptr);
+    return CreateWindowExA(0, "AfxTestPlain", "plain", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 }  // namespace

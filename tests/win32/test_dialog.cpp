@@ -464,7 +464,8 @@ INT_PTR CALLBACK init_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     HWND a = GetDlgItem(dlg, 20), b = GetDlgItem(dlg, 21);
     auto font = SendMessageA(dlg, WM_GETFONT, 0, 0);
     g_init->controls_exist = a && b;
-    g_init->fonts_match = font && SendMessageA(a, WM_GETFONT, 0, 0) == font && SendMessageA(b, WM_GETFONT, 0, 0) == font;
+    g_init->fonts_match =
+        font && SendMessageA(a, WM_GETFONT, 0, 0) == font && SendMessageA(b, WM_GETFONT, 0, 0) == font;
     g_init->visible = IsWindowVisible(dlg);
     g_init->focus_candidate = wParam;
     g_init->param = lParam;
@@ -546,8 +547,7 @@ TEST_F(Dialog, ArrowKeysInANestedDialogMoveWithinItsOwnGroup)
     outer.item(kStatic, {}, "More", 11, kChild, 50, 5, 40, 8);
     HWND dlg = modeless(outer.bytes());
     ASSERT_TRUE(dlg);
-    win32::dlg::TemplateWriter inner(WS_CHILD | WS_VISIBLE | WS_GROUP | DS_CONTROL | DS_SETFONT, 0, 5, 20, 150, 40,
-                                     "");
+    win32::dlg::TemplateWriter inner(WS_CHILD | WS_VISIBLE | WS_GROUP | DS_CONTROL | DS_SETFONT, 0, 5, 20, 150, 40, "");
     inner.font(8, "MS Shell Dlg");
     inner.item(kButton, {}, "A", 20, kChild | WS_TABSTOP | WS_GROUP, 5, 5, 40, 14);
     inner.item(kButton, {}, "B", 21, kChild | WS_TABSTOP, 50, 5, 40, 14);

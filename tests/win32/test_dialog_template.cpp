@@ -159,8 +159,8 @@ TEST(DialogTemplate, InconsistentHeadersAreRejected)
 
 TEST(DialogTemplate, PredefinedClassOrdinals)
 {
-    const std::pair<WORD, const char*> cases[] = {{0x0080, "Button"},   {0x0081, "Edit"},    {0x0082, "Static"},
-                                                  {0x0083, "ListBox"},  {0x0084, "ScrollBar"}, {0x0085, "ComboBox"}};
+    const std::pair<WORD, const char*> cases[] = {{0x0080, "Button"},  {0x0081, "Edit"},      {0x0082, "Static"},
+                                                  {0x0083, "ListBox"}, {0x0084, "ScrollBar"}, {0x0085, "ComboBox"}};
     for (auto [ordinal, name] : cases)
         EXPECT_STREQ(win32::dlg::predefined_class_name(ordinal), name);
     EXPECT_EQ(win32::dlg::predefined_class_name(0x0086), nullptr);

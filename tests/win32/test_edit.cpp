@@ -79,7 +79,9 @@ TEST(Edit, KeySequencesEditTextAndSelection)
         const char* text;
         DWORD from, to;
     };
-    const std::string accents = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";  // a é € 😀 b
+    const std::string accents = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                                "b";  // a é € 😀 b
+    // clang-format off
     const Case cases[] = {
         {"typing into an empty field", "", 0, 0, {type("abc")}, "abc", 3, 3},
         {"backspace at the end", "abcd", 4, 4, {key(VK_BACK)}, "abc", 3, 3},
@@ -113,6 +115,7 @@ TEST(Edit, KeySequencesEditTextAndSelection)
          2, 4},
         {"a second ctrl+z redoes", "ab", 2, 2, {type("cd"), key('Z', kCtrl), key('Z', kCtrl)}, "abcd", 2, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Driver d;
@@ -149,8 +152,7 @@ TEST(Edit, ClipboardKeysAndMessages)
         {"ctrl+v pastes at the caret", 2, 2, "XY", key('V', kCtrl), 0, "abXYcd", "XY"},
         {"shift+delete cuts", 0, 2, "old", key(VK_DELETE, kShift), 0, "cd", "ab"},
         {"ctrl+insert copies", 1, 2, "old", key(VK_INSERT, kCtrl), 0, "abcd", "b"},
-        {"shift+insert pastes the first line only", 0, 0, "Q\r\nrest", key(VK_INSERT, kShift), 0, "Qabcd",
-         "Q\r\nrest"},
+        {"shift+insert pastes the first line only", 0, 0, "Q\r\nrest", key(VK_INSERT, kShift), 0, "Qabcd", "Q\r\nrest"},
         {"copy of nothing leaves the clipboard", 2, 2, "old", key('C', kCtrl), 0, "abcd", "old"},
         {"WM_CUT", 0, 1, "old", {}, WM_CUT, "bcd", "a"},
         {"WM_COPY", 3, 4, "old", {}, WM_COPY, "abcd", "d"},
@@ -191,7 +193,8 @@ TEST(Edit, SetSelFollowsThePlatformRules)
         SCOPED_TRACE(testing::Message() << c.start << "," << c.end);
         Driver d;
         EditDialog e;
-        SetWindowTextA(e.edit(), "a\xC3\xA9" "cd");
+        SetWindowTextA(e.edit(), "a\xC3\xA9"
+                                 "cd");
         SendMessageA(e.edit(), EM_SETSEL, c.start, c.end);
         EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{c.from, c.to}));
     }
@@ -246,10 +249,12 @@ TEST(Edit, LongTextsAreKeptWhole)
 
 TEST(Edit, TheCaretNeverLandsInsideACharacter)
 {
-    const char* const scripts = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";  // a é € 😀 b
+    const char* const scripts = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                                "b";  // a é € 😀 b
     Driver d;
     EditDialog e;
     // A stray or malformed byte is a character of its own; a whole sequence is one character.
+    // clang-format off
     struct Case {
         const char* text;
         std::vector<DWORD> stops;
@@ -258,6 +263,7 @@ TEST(Edit, TheCaretNeverLandsInsideACharacter)
         {"a\x80" "b\xE2\x82" "c\xF0\x9F\x98", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"\xED\xA0\x80\xC0\xAF" "x", {0, 1, 2, 3, 4, 5, 6}},  // a surrogate, an overlong form
     };
+    // clang-format on
     SetFocus(e.edit());
     for (const Case& c : cases) {
         SetWindowTextA(e.edit(), c.text);
@@ -474,8 +480,8 @@ TEST(Edit, ANewFontKeepsTheCaretInView)
     RECT client{};
     GetClientRect(e.edit(), &client);
     for (int height : {-30, -8, -12}) {
-        HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                 "MS Shell Dlg");
+        HFONT font =
+            CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");
         ASSERT_NE(font, nullptr);
         SendMessageA(e.edit(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         d.run_until_idle();

@@ -88,8 +88,8 @@ TEST(Caret, BlinksWhileTheEditHasTheFocusAndStopsWithoutIt)
 {
     Driver d;
     HWND w = plain_window();
-    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 60, 24, w, nullptr, nullptr,
-                                nullptr);
+    HWND edit =
+        CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 60, 24, w, nullptr, nullptr, nullptr);
     ASSERT_TRUE(edit);
     SetFocus(edit);
     d.run_until_idle();

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "resource/icon.h"
 #include "driver.h"
+#include "resource/icon.h"
 #include "win32/windows.h"
 
 namespace {
@@ -46,7 +46,8 @@ protected:
 
     HWND child_at(int x, int y, int w, int h)
     {
-        return CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, x, y, w, h, top, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "GdiPaintTest", "", WS_CHILD | WS_VISIBLE, x, y, w, h, top, nullptr, nullptr,
+                               nullptr);
     }
     // Fills everything hwnd's DC (GetDC's, or BeginPaint's over the whole client) lets through.
     void fill(HWND hwnd, COLORREF colour, bool begin_paint = false)

@@ -50,7 +50,10 @@ struct Bitmap {
     HDC dc;
 };
 
-COLORREF sys(int i) { return GetSysColor(i); }
+COLORREF sys(int i)
+{
+    return GetSysColor(i);
+}
 
 TEST(GdiEdges, RaisedAndSunkenEdgesUseTheClassicColours)
 {
@@ -417,8 +420,8 @@ TEST(GdiText, DrawTextAlignsInTheRectangle)
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < 200; ++x)
                 if (bm.at(x, y) != win32::gdi::to_colorref(kPaper))
-                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
-                               std::max<LONG>(ink.bottom, y + 1)};
+                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                               std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
         const int spare_x = 200 - s.cx, spare_y = c.height - tm.tmHeight;
         const int left = (c.format & DT_RIGHT) ? spare_x : (c.format & DT_CENTER) ? spare_x / 2 : 0;
         const int above = (c.format & DT_BOTTOM) ? spare_y : spare_y / 2;
@@ -440,11 +443,11 @@ TEST(GdiText, InvalidUtf8IsDrawnAsReplacementCharacters)
         {"a\xC3\xA9", U"a\u00E9"},
         {"\xE2\x82\xAC", U"\u20AC"},
         {"\xF0\x9F\x98\x80", U"\U0001F600"},
-        {"\xC3", U"\uFFFD"},                    // truncated at the end
+        {"\xC3", U"\uFFFD"},  // truncated at the end
         {"\xE2\x82", U"\uFFFD\uFFFD"},
-        {"\x80x", U"\uFFFDx"},                  // stray continuation byte
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
+        {"\x80x", U"\uFFFDx"},                              // stray continuation byte
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
         {"\xFF", U"\uFFFD"},
     };
@@ -582,10 +585,10 @@ TEST(GdiColours, ClassicSchemeAndSharedBrushes)
         int index;
         COLORREF colour;
     } cases[] = {
-        {COLOR_BTNFACE, RGB(192, 192, 192)},  {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+        {COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_BTNSHADOW, RGB(128, 128, 128)},
         {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)}, {COLOR_3DDKSHADOW, RGB(0, 0, 0)},
-        {COLOR_WINDOW, RGB(255, 255, 255)},   {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},    {COLOR_GRAYTEXT, RGB(128, 128, 128)},
+        {COLOR_WINDOW, RGB(255, 255, 255)},       {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},        {COLOR_GRAYTEXT, RGB(128, 128, 128)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetSysColor(c.index), c.colour) << c.index;

@@ -35,8 +35,14 @@ struct Bitmap {
     HDC dc;
 };
 
-COLORREF sys(int i) { return GetSysColor(i); }
-bool dark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 64; }
+COLORREF sys(int i)
+{
+    return GetSysColor(i);
+}
+bool dark(COLORREF c)
+{
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 64;
+}
 
 TEST(StylePushButton, FramesFollowTheState)
 {

@@ -21,8 +21,7 @@ std::vector<BYTE> sample_template()
     t.item(kButton, "", "Unchecked box", idUnchecked, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 43, 90, 10);
     t.item(kButton, "", "Disabled box", idDisabledBox, kChild | WS_DISABLED | BS_AUTOCHECKBOX, 7, 56, 90, 10);
     t.item(kEdit, "", "Selected text", idEdit, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 110, 30, 110, 12);
-    t.item(kEdit, "", "Disabled", idDisabledEdit, kChild | WS_DISABLED | WS_BORDER | ES_AUTOHSCROLL, 110, 46, 110,
-           12);
+    t.item(kEdit, "", "Disabled", idDisabledEdit, kChild | WS_DISABLED | WS_BORDER | ES_AUTOHSCROLL, 110, 46, 110, 12);
     t.item(kButton, "", "Group box", idGroup, kChild | BS_GROUPBOX, 7, 70, 216, 43);
     t.item(kStatic, "", "Static text wraps at the edge of its rectangle, word by word, as a label does.", idText,
            kChild | SS_LEFT, 14, 82, 200, 24);
@@ -37,8 +36,9 @@ struct Look {
 Look open_sample(qtest::Driver& d, const std::vector<BYTE>& bytes)
 {
     Look look;
-    look.dlg = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()),
-                                          nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    look.dlg = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     EXPECT_NE(look.dlg, nullptr);
     CheckDlgButton(look.dlg, idChecked, BST_CHECKED);
     SetFocus(GetDlgItem(look.dlg, idEdit));

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "test_message_trace.h"
 #include "message/foreign.h"
+#include "test_message_trace.h"
 
 using trace::Any;
 using trace::log;
@@ -335,8 +335,14 @@ TEST_F(Messages, TimersFireByIdAfterPostedMessages)
 }
 
 std::vector<UINT_PTR> g_timer_calls;
-void CALLBACK record_timer(HWND, UINT, UINT_PTR id, DWORD) { g_timer_calls.push_back(id); }
-void CALLBACK never_called(HWND, UINT, UINT_PTR id, DWORD) { ADD_FAILURE() << "called for " << id; }
+void CALLBACK record_timer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    g_timer_calls.push_back(id);
+}
+void CALLBACK never_called(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ADD_FAILURE() << "called for " << id;
+}
 
 TEST_F(Messages, TimersWithoutAWindowGetFreshIdsAndCallTheirProcedure)
 {
@@ -348,7 +354,8 @@ TEST_F(Messages, TimersWithoutAWindowGetFreshIdsAndCallTheirProcedure)
     EXPECT_NE(first, second);
     EXPECT_EQ(SetTimer(nullptr, first, 10, record_timer), first);  // names its own: replaced
     MSG m;
-    while (std::set<UINT_PTR>(g_timer_calls.begin(), g_timer_calls.end()).size() < 2 && GetMessageA(&m, nullptr, 0, 0) > 0)
+    while (std::set<UINT_PTR>(g_timer_calls.begin(), g_timer_calls.end()).size() < 2 &&
+           GetMessageA(&m, nullptr, 0, 0) > 0)
         DispatchMessageA(&m);
     EXPECT_EQ(std::set<UINT_PTR>(g_timer_calls.begin(), g_timer_calls.end()), (std::set<UINT_PTR>{first, second}));
     EXPECT_TRUE(KillTimer(nullptr, first));
@@ -487,7 +494,7 @@ TEST_F(Messages, AnIdleLoopSleepsInTheBackendUntilTheNextTimer)
     struct Filtered {
         HWND hwnd;
         UINT min, max;
-        UINT elapse;  // of the other window's timer
+        UINT elapse;   // of the other window's timer
         bool limited;  // the loop would take that timer: it sleeps no longer than until then
     } loops[] = {
         {mine, 0, 0, 0, false},
@@ -603,7 +610,7 @@ TEST_F(Messages, KeysAndTextGoToTheFocusAsMessages)
         {a, WM_KEYDOWN, true, VK_RETURN, 0x001C0001},
         {a, WM_CHAR, true, 0x0D, 0x001C0001},  // from TranslateMessage
         {a, WM_CHAR, true, 'h', Any},
-        {a, WM_CHAR, true, 0xE9, Any},          // one code point, not two bytes
+        {a, WM_CHAR, true, 0xE9, Any},  // one code point, not two bytes
         {a, WM_KEYUP, true, VK_RETURN, static_cast<LPARAM>(0xC01C0001u)},
     });
 }

@@ -40,9 +40,10 @@ struct Log {
     std::vector<Msg> messages;
     bool next_is_posted = false;
     // Messages left out of the log (noise for the test at hand).
-    std::vector<UINT> ignored{WM_NCHITTEST, WM_GETTEXT, WM_GETTEXTLENGTH, WM_CTLCOLORBTN, WM_NCACTIVATE,
-                              WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_GETICON, WM_SETCURSOR,
-                              WM_MOUSEACTIVATE, WM_PARENTNOTIFY, WM_MOVE, WM_SIZE, WM_SHOWWINDOW, WM_ERASEBKGND};
+    std::vector<UINT> ignored{WM_NCHITTEST,  WM_GETTEXT,           WM_GETTEXTLENGTH,    WM_CTLCOLORBTN,
+                              WM_NCACTIVATE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_GETICON,
+                              WM_SETCURSOR,  WM_MOUSEACTIVATE,     WM_PARENTNOTIFY,     WM_MOVE,
+                              WM_SIZE,       WM_SHOWWINDOW,        WM_ERASEBKGND};
     // A test's own handling; returning nullopt leaves the message to DefWindowProc.
     std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> on;
 };

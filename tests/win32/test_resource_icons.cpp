@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "resource/icon.h"
 #include "driver.h"
+#include "resource/icon.h"
 #include "win32/windows.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -101,6 +101,7 @@ TEST(IconImage, DecodesEveryDepthWithItsMask)
         Bytes bits;
         std::vector<std::uint32_t> expected;  // 3x2, top row first
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"1 bpp", icon_bits(3, 2, 1, {K, W}, {{1, 0, 1}, {0, 1, 1}}, kCornerClear),
          {0xFFFFFFFF, 0xFF000000, 0, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}},
@@ -119,6 +120,7 @@ TEST(IconImage, DecodesEveryDepthWithItsMask)
         {"32 bpp without alpha uses the mask", icon_bits(3, 2, 32, {}, {{R, G, B}, {W, K, R}}, kCornerClear),
          {0xFFFF0000, 0xFF00FF00, 0, 0xFFFFFFFF, 0xFF000000, 0xFFFF0000}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         IconImage image;
         std::string why;
@@ -151,8 +153,7 @@ TEST(IconImage, RejectsDamagedImagesWithAReason)
         {"compressed", patched(16, 1), "compressed"},
         {"mask cut off", Bytes(good.begin(), good.end() - 2), "runs past"},
         {"colours cut off", Bytes(good.begin(), good.begin() + 48), "runs past"},
-        {"colour table too large", icon_bits(3, 2, 1, {0, 0, 0}, {{0, 0, 0}, {0, 0, 0}}, kOpaque, 3),
-         "colour table"},
+        {"colour table too large", icon_bits(3, 2, 1, {0, 0, 0}, {{0, 0, 0}, {0, 0, 0}}, kOpaque, 3), "colour table"},
     };
     for (const auto& c : cases) {
         IconImage image;

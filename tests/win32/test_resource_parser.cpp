@@ -60,11 +60,11 @@ Bytes entry(const std::string& type, const std::string& name, unsigned language,
     put_id(b, name);
     while (b.size() % 4)
         b.push_back(0);
-    put32(b, 0);           // data version
-    put16(b, 0x1030);      // memory flags
+    put32(b, 0);       // data version
+    put16(b, 0x1030);  // memory flags
     put16(b, language);
-    put32(b, 7);           // version
-    put32(b, 9);           // characteristics
+    put32(b, 7);  // version
+    put32(b, 9);  // characteristics
     set32(b, 4, static_cast<unsigned>(b.size()));
     b.insert(b.end(), data.begin(), data.end());
     while (b.size() % 4)
@@ -184,20 +184,20 @@ Bytes make_elf(const Bytes& payload, const std::string& name = "qrsrc")
 {
     Bytes f = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
     f.resize(16, 0);
-    put16(f, 1);     // ET_REL
-    put16(f, 62);    // x86-64
+    put16(f, 1);   // ET_REL
+    put16(f, 62);  // x86-64
     put32(f, 1);
-    put64(f, 0);     // entry
-    put64(f, 0);     // program headers
+    put64(f, 0);  // entry
+    put64(f, 0);  // program headers
     const std::size_t shoff_at = f.size();
-    put64(f, 0);     // section headers, below
+    put64(f, 0);  // section headers, below
     put32(f, 0);
-    put16(f, 64);    // header size
+    put16(f, 64);  // header size
     put16(f, 0);
     put16(f, 0);
-    put16(f, 64);    // section header size
-    put16(f, 3);     // count
-    put16(f, 2);     // name table index
+    put16(f, 64);  // section header size
+    put16(f, 3);   // count
+    put16(f, 2);   // name table index
     const std::size_t payload_at = f.size();
     f.insert(f.end(), payload.begin(), payload.end());
     const std::string names = std::string("\0", 1) + name + std::string("\0.shstrtab\0", 11);
@@ -229,13 +229,16 @@ Bytes make_elf(const Bytes& payload, const std::string& name = "qrsrc")
 std::string write_temp(const std::string& leaf, const Bytes& bytes)
 {
     const std::string path = testing::TempDir() + "quorvel_res_" + leaf;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 // Offset of the section header table in a make_elf file.
-std::size_t shoff_of(const Bytes& f) { return f[0x28] | (f[0x29] << 8) | (f[0x2A] << 16); }
+std::size_t shoff_of(const Bytes& f)
+{
+    return f[0x28] | (f[0x29] << 8) | (f[0x2A] << 16);
+}
 
 }  // namespace
 
@@ -268,6 +271,7 @@ TEST(ElfSection, RejectsFilesWhoseTablesPointOutside)
         Bytes bytes;
         ElfLookup expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n', 0, 0, 0, 0}, ElfLookup::NotElf},
         {"cut in the ELF header", cut(good, 40), ElfLookup::Malformed},
@@ -277,6 +281,7 @@ TEST(ElfSection, RejectsFilesWhoseTablesPointOutside)
         {"big-endian", big_endian, ElfLookup::Malformed},
         {"name table past the end", bad_names, ElfLookup::Malformed},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto s = win32::res::find_elf_section(c.bytes.data(), c.bytes.size(), "qrsrc");
         EXPECT_EQ(s.status, c.expected) << c.what << ": " << s.error;

@@ -92,6 +92,7 @@ TEST(Resources, LoadStringAcrossBlocks)
         int max_count;
         const char* text;  // what lands in the buffer; the result is its length
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {1, 64, "one"},
         {15, 64, "fifteen"},        // last of block 1
@@ -105,6 +106,7 @@ TEST(Resources, LoadStringAcrossBlocks)
         {40, 5, "Grü"},             // ü is two bytes and fits
         {40, 4, "Gr"},              // never half a character
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::vector<char> buffer(static_cast<std::size_t>(c.max_count) + 8, '#');
         const int n = LoadStringA(GetModuleHandleA(nullptr), c.id, buffer.data(), c.max_count);
@@ -125,11 +127,15 @@ TEST(Resources, ScriptConstantsMatchTheCppOnes)
     HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCE(101), RT_DIALOG);
     ASSERT_NE(res, nullptr);
     const std::string t = data_of(nullptr, res);
-    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(t.at(at)) | static_cast<unsigned char>(t.at(at + 1)) << 8); };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(t.at(at)) | static_cast<unsigned char>(t.at(at + 1))
+                                                                                << 8);
+    };
     auto u32 = [&](std::size_t at) { return static_cast<DWORD>(u16(at) | (u16(at + 2) << 16)); };
     ASSERT_EQ(u16(2), 0xFFFFu) << "an extended template";
     EXPECT_EQ(u32(8), static_cast<DWORD>(WS_EX_APPWINDOW));
-    EXPECT_EQ(u32(12), static_cast<DWORD>(DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(u32(12),
+              static_cast<DWORD>(DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU));
     const unsigned count = u16(16);
     ASSERT_EQ(count, 3u);
     // Skip menu, class and caption (each an ordinal or a string), then the font.
@@ -156,9 +162,9 @@ TEST(Resources, ScriptConstantsMatchTheCppOnes)
     for (unsigned i = 0; i < count; ++i) {
         p = (p + 3) & ~std::size_t{3};
         EXPECT_EQ(u32(p + 8), expected[i]) << "control " << i;
-        p += 24;  // help id, ex style, style, x, y, cx, cy, id (DWORD)
-        skip_id();  // class
-        skip_id();  // title
+        p += 24;          // help id, ex style, style, x, y, cx, cy, id (DWORD)
+        skip_id();        // class
+        skip_id();        // title
         p += 2 + u16(p);  // creation data
     }
 }
@@ -264,8 +270,8 @@ TEST(Process, CommandLineStartsWithTheProgramAsStarted)
 
 // ---- Icons from the fixture -------------------------------------------------------------
 
-#include "resource/icon.h"
 #include "driver.h"
+#include "resource/icon.h"
 
 TEST(ResourceIcons, LoadIconPicksTheLargeIconSizeWithTheMostColours)
 {
@@ -355,7 +361,8 @@ TEST(ResourceTool, DumpsBytesExactlyAndReportsWhatIsMissing)
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, data_of(nullptr, res));
     EXPECT_EQ(rescat("dump " + self_path() + " 10 greeting 1031").out, "german");
-    EXPECT_EQ(rescat("dump " + self_path() + " '#10' '#300' 0x409").out, rescat("dump " + self_path() + " 10 300 0x409").out);
+    EXPECT_EQ(rescat("dump " + self_path() + " '#10' '#300' 0x409").out,
+              rescat("dump " + self_path() + " 10 300 0x409").out);
     EXPECT_EQ(rescat("dump " + self_path() + " 10 '#300' 0x409").status, 0);
     struct Case {
         std::string args;

@@ -31,7 +31,8 @@ TEST(Utf, Utf16ToUtf8PairsSurrogatesAndReplacesLoneOnes)
 {
     EXPECT_EQ(win32::utf16_to_utf8(u"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
     const char16_t lone_high[] = {u'a', 0xD800, u'b'};
-    EXPECT_EQ(win32::utf16_to_utf8(std::u16string_view(lone_high, 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(win32::utf16_to_utf8(std::u16string_view(lone_high, 3)), "a\xEF\xBF\xBD"
+                                                                       "b");
     const char16_t lone_low_last[] = {u'a', 0xDC00};
     EXPECT_EQ(win32::utf16_to_utf8(std::u16string_view(lone_low_last, 2)), "a\xEF\xBF\xBD");
 

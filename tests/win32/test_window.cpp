@@ -1,7 +1,7 @@
 // Window classes, creation and destruction, handles, the tree, text and window data.
 #include <array>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -86,6 +86,7 @@ TEST_F(Window, ApplicationClassesBelongToTheirInstanceGlobalClassesToAll)
     ASSERT_NE(RegisterClassA(&local), 0);
     ASSERT_NE(RegisterClassA(&global), 0);
 
+    // clang-format off
     struct Case {
         HINSTANCE instance;
         const char* name;
@@ -93,6 +94,7 @@ TEST_F(Window, ApplicationClassesBelongToTheirInstanceGlobalClassesToAll)
     } cases[] = {
         {mine, "Local", true}, {other, "Local", false}, {mine, "Shared", true}, {other, "Shared", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WNDCLASSA info{};
         EXPECT_EQ(GetClassInfoA(c.instance, c.name, &info) != 0, c.found) << c.name << " for " << c.instance;
@@ -348,6 +350,7 @@ TEST_F(Window, DestroyingAnOwnerDestroysItsOwnedWindowsFirst)
 TEST_F(Window, OwnersChangeThroughWindowDataButNeverFormALoop)
 {
     enum Who { A, B, C, C_CHILD, NONE };
+    // clang-format off
     struct Case {
         Who window;
         Who new_owner;
@@ -361,6 +364,7 @@ TEST_F(Window, OwnersChangeThroughWindowDataButNeverFormALoop)
         {C, A, true, A},
         {B, NONE, true, NONE},
     };
+    // clang-format on
     for (const Case& c : cases) {
         HWND w[4];
         w[A] = top("a");
@@ -476,6 +480,7 @@ TEST_F(Window, DialogItemIntegersParseLikeTheSystem)
 TEST_F(Window, ExtraBytesAreBoundsChecked)
 {
     HWND w = top();  // the class has 16 extra bytes
+    // clang-format off
     struct Case {
         int index;
         bool wide;  // LONG_PTR rather than LONG
@@ -484,6 +489,7 @@ TEST_F(Window, ExtraBytesAreBoundsChecked)
         {0, true, true}, {8, true, true}, {9, true, false}, {16, true, false},
         {12, false, true}, {13, false, false}, {-100, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetLastError(0);
         LONG_PTR value = 0x1234;
@@ -581,7 +587,7 @@ TEST_F(Window, ActivationTellsTheOldWindowBeforeTheNew)
     EXPECT_EQ(GetTopWindow(nullptr), first);
     HWND popup = top("popup", WS_POPUP | WS_VISIBLE, first);
     SetActiveWindow(first);
-    EXPECT_EQ(GetTopWindow(nullptr), popup);  // owned windows stay above their owner
+    EXPECT_EQ(GetTopWindow(nullptr), popup);                    // owned windows stay above their owner
     EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), popup);  // the desktop's first child
     EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), first);
     // The active window going away hands the activation on.
@@ -662,8 +668,8 @@ TEST_F(Window, CoordinatesMapBetweenClientAreasAndTheScreen)
 TEST_F(Window, HitTestingSkipsTransparentAndDisabledChildren)
 {
     HWND p = top("p", WS_OVERLAPPED | WS_VISIBLE);
-    HWND group = child(p, 1, 0, 0, 200, 100);    // answers HTTRANSPARENT
-    HWND below = child(p, 2, 10, 10, 50, 50);    // under the group box in z-order
+    HWND group = child(p, 1, 0, 0, 200, 100);  // answers HTTRANSPARENT
+    HWND below = child(p, 2, 10, 10, 50, 50);  // under the group box in z-order
     HWND disabled = child(p, 3, 100, 10, 50, 50, WS_VISIBLE | WS_DISABLED);
     log().on = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_NCHITTEST && hwnd == group)
@@ -675,7 +681,7 @@ TEST_F(Window, HitTestingSkipsTransparentAndDisabledChildren)
         HWND expected;
     } cases[] = {
         {{10 + 20, 20 + 20}, below},
-        {{10 + 120, 20 + 20}, p},      // the disabled child passes to its parent
+        {{10 + 120, 20 + 20}, p},  // the disabled child passes to its parent
         {{10 + 150, 20 + 80}, p},
         {{10 + 400, 20 + 20}, nullptr},  // outside every window
     };
@@ -774,8 +780,8 @@ TEST_F(Window, OutOfRangeBoxesAreBroughtIntoRange)
     // 1920x1080 screen at 96 dpi: a top-level window is at most 1932x1092.
     const int big = std::numeric_limits<int>::max();
     const int small = std::numeric_limits<int>::min();
-    HWND w = CreateWindowExA(0, "Trace", "huge", WS_OVERLAPPED, big, small, big, 100000, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND w =
+        CreateWindowExA(0, "Trace", "huge", WS_OVERLAPPED, big, small, big, 100000, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     RECT r{};
     GetWindowRect(w, &r);
@@ -854,6 +860,7 @@ TEST_F(Window, PositionChangesFollowWhatWmWindowPosChangingLeavesInTheRecord)
 
 TEST_F(Window, SystemMetricsFollowTheDisplay)
 {
+    // clang-format off
     struct Case {
         int dpi;
         int index;
@@ -864,6 +871,7 @@ TEST_F(Window, SystemMetricsFollowTheDisplay)
         {96, SM_CXEDGE, 2}, {96, SM_CXBORDER, 1}, {96, SM_CMONITORS, 1}, {96, SM_CXDOUBLECLK, 4},
         {96, SM_CXMAXTRACK, 1932}, {144, SM_CYMAXTRACK, 1098},
     };
+    // clang-format on
     for (const Case& c : cases) {
         display->set_dpi(c.dpi);
         EXPECT_EQ(GetSystemMetrics(c.index), c.value) << "index " << c.index << " at " << c.dpi << " dpi";
@@ -882,7 +890,7 @@ TEST_F(Window, ClipboardTextRoundTripsThroughTheDisplay)
     EXPECT_EQ(display->clipboard_text(), "caf\xC3\xA9");
     char buffer[4];
     EXPECT_EQ(q_GetClipboardText(buffer, sizeof buffer), 5);  // the full length...
-    EXPECT_STREQ(buffer, "caf");                               // ...and what fits
+    EXPECT_STREQ(buffer, "caf");                              // ...and what fits
 }
 
 TEST_F(Window, HelpRequestsFailForThereIsNoHelpEngine)
@@ -899,11 +907,8 @@ TEST_F(Window, TheFocusLeavesAWindowThatGoesAway)
         Action action;
         bool focus_on_parent;  // else nowhere
     } cases[] = {
-        {Action::HideChild, true},
-        {Action::DestroyChild, true},
-        {Action::DisableChild, false},
-        {Action::HideTop, false},
-        {Action::DestroyTop, false},
+        {Action::HideChild, true}, {Action::DestroyChild, true}, {Action::DisableChild, false},
+        {Action::HideTop, false},  {Action::DestroyTop, false},
     };
     for (const Case& c : cases) {
         HWND p = top("p", WS_OVERLAPPED | WS_VISIBLE);
@@ -912,11 +917,21 @@ TEST_F(Window, TheFocusLeavesAWindowThatGoesAway)
         SetFocus(grandchild);
         ASSERT_EQ(GetFocus(), grandchild);
         switch (c.action) {
-        case Action::HideChild: ShowWindow(kid, SW_HIDE); break;
-        case Action::DestroyChild: DestroyWindow(kid); break;
-        case Action::DisableChild: EnableWindow(kid, FALSE); break;
-        case Action::HideTop: ShowWindow(p, SW_HIDE); break;
-        case Action::DestroyTop: DestroyWindow(p); break;
+        case Action::HideChild:
+            ShowWindow(kid, SW_HIDE);
+            break;
+        case Action::DestroyChild:
+            DestroyWindow(kid);
+            break;
+        case Action::DisableChild:
+            EnableWindow(kid, FALSE);
+            break;
+        case Action::HideTop:
+            ShowWindow(p, SW_HIDE);
+            break;
+        case Action::DestroyTop:
+            DestroyWindow(p);
+            break;
         }
         EXPECT_EQ(GetFocus(), c.focus_on_parent ? p : nullptr) << static_cast<int>(c.action);
         if (c.action == Action::HideTop || c.action == Action::DestroyTop) {
@@ -963,9 +978,9 @@ TEST_F(Window, TheDefaultBackendFollowsTheEnvironment)
 
 TEST_F(Window, ChildrenSitInTheirTopLevelSurfaceClippedByTheirAncestors)
 {
-    HWND t = top();                                  // 300 x 200
+    HWND t = top();  // 300 x 200
     HWND c = child(t, 1, 30, 40, 100, 50);
-    HWND g = child(c, 2, 80, 30, 50, 50);            // sticks out of c at the right and bottom
+    HWND g = child(c, 2, 80, 30, 50, 50);  // sticks out of c at the right and bottom
     win32::Wnd* tw = win32::wnd_from_handle(t);
     win32::Wnd* gw = win32::wnd_from_handle(g);
     ASSERT_TRUE(tw && gw);
@@ -984,8 +999,8 @@ TEST_F(Window, ChildrenSitInTheirTopLevelSurfaceClippedByTheirAncestors)
         POINT o = win32::client_origin_in_surface(w);
         RECT v = win32::visible_client_in_surface(w);
         EXPECT_EQ((std::pair{o.x, o.y}), (std::pair{k.origin.x, k.origin.y})) << k.hwnd;
-        EXPECT_TRUE(EqualRect(&v, &k.visible)) << k.hwnd << ": " << v.left << "," << v.top << "," << v.right << ","
-                                               << v.bottom;
+        EXPECT_TRUE(EqualRect(&v, &k.visible))
+            << k.hwnd << ": " << v.left << "," << v.top << "," << v.right << "," << v.bottom;
     }
     DestroyWindow(t);
     EXPECT_EQ(win32::wnd_from_handle(g), nullptr);

@@ -30,19 +30,18 @@ std::string language_abbreviation_for_locale(const std::string& locale)
     std::string country = tag.find('_') == std::string::npos ? "" : tag.substr(tag.find('_') + 1);
     struct Entry {
         const char* lang;
-        const char* country;   // "" matches the language's primary country
+        const char* country;  // "" matches the language's primary country
         const char* abbrev;
     };
     static const Entry table[] = {
-        {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"},
-        {"en", "", "ENU"},   {"de", "DE", "DEU"}, {"de", "AT", "DEA"}, {"de", "CH", "DES"},
-        {"de", "", "DEU"},   {"fr", "FR", "FRA"}, {"fr", "CA", "FRC"}, {"fr", "BE", "FRB"},
-        {"fr", "CH", "FRS"}, {"fr", "", "FRA"},   {"es", "", "ESP"},   {"it", "", "ITA"},
-        {"nl", "BE", "NLB"}, {"nl", "", "NLD"},   {"pt", "BR", "PTB"}, {"pt", "", "PTG"},
-        {"sv", "", "SVE"},   {"da", "", "DAN"},   {"fi", "", "FIN"},   {"nb", "", "NOR"},
-        {"no", "", "NOR"},   {"pl", "", "PLK"},   {"cs", "", "CSY"},   {"hu", "", "HUN"},
-        {"ru", "", "RUS"},   {"tr", "", "TRK"},   {"el", "", "ELL"},   {"ja", "", "JPN"},
-        {"ko", "", "KOR"},   {"zh", "TW", "CHT"}, {"zh", "HK", "ZHH"}, {"zh", "", "CHS"},
+        {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"}, {"en", "", "ENU"},
+        {"de", "DE", "DEU"}, {"de", "AT", "DEA"}, {"de", "CH", "DES"}, {"de", "", "DEU"},   {"fr", "FR", "FRA"},
+        {"fr", "CA", "FRC"}, {"fr", "BE", "FRB"}, {"fr", "CH", "FRS"}, {"fr", "", "FRA"},   {"es", "", "ESP"},
+        {"it", "", "ITA"},   {"nl", "BE", "NLB"}, {"nl", "", "NLD"},   {"pt", "BR", "PTB"}, {"pt", "", "PTG"},
+        {"sv", "", "SVE"},   {"da", "", "DAN"},   {"fi", "", "FIN"},   {"nb", "", "NOR"},   {"no", "", "NOR"},
+        {"pl", "", "PLK"},   {"cs", "", "CSY"},   {"hu", "", "HUN"},   {"ru", "", "RUS"},   {"tr", "", "TRK"},
+        {"el", "", "ELL"},   {"ja", "", "JPN"},   {"ko", "", "KOR"},   {"zh", "TW", "CHT"}, {"zh", "HK", "ZHH"},
+        {"zh", "", "CHS"},
     };
     for (const Entry& e : table) {
         if (lang == e.lang && country == e.country)

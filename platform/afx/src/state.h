@@ -22,7 +22,7 @@ struct DispatchFrame {
 
 struct State {
     CWinApp* app = nullptr;
-    int apps_constructed = 0;      // alive at once; more than one is a fatal start-up error
+    int apps_constructed = 0;  // alive at once; more than one is a fatal start-up error
     HINSTANCE instance = nullptr;
     HINSTANCE resources = nullptr;
 
@@ -34,10 +34,10 @@ struct State {
     DispatchFrame* frames = nullptr;
 
     bool in_run = false;
-    std::string main_window_failure;   // why the main dialog could not be created
+    std::string main_window_failure;  // why the main dialog could not be created
 
     HHOOK filter_hook = nullptr;
-    int filter_users = 0;          // framework modal loops running that want the filter hook
+    int filter_users = 0;  // framework modal loops running that want the filter hook
     int modal_depth = 0;
     CDialog* creating_dialog = nullptr;  // the modal dialog whose window is being created
 

@@ -29,17 +29,17 @@ struct ProcessState {
     ProcessState(const ProcessState&) = delete;
     ProcessState& operator=(const ProcessState&) = delete;
 
-    std::unique_ptr<WindowManager> windows;     // every window, the z-order, focus, activation, capture
-    std::unique_ptr<ClassTable> classes;        // registered window classes
-    std::unique_ptr<MessageQueue> queue;        // posted messages, queued input, keyboard state
+    std::unique_ptr<WindowManager> windows;  // every window, the z-order, focus, activation, capture
+    std::unique_ptr<ClassTable> classes;     // registered window classes
+    std::unique_ptr<MessageQueue> queue;     // posted messages, queued input, keyboard state
     std::unique_ptr<TimerTable> timers;
-    std::unique_ptr<HookChain> hooks;           // WH_MSGFILTER
-    std::unique_ptr<InputState> input;          // display input held back, buttons, the last click
+    std::unique_ptr<HookChain> hooks;   // WH_MSGFILTER
+    std::unique_ptr<InputState> input;  // display input held back, buttons, the last click
     std::unique_ptr<CaretState> caret;
     std::unique_ptr<gdi::ObjectTable> gdi_objects;
     std::unique_ptr<gdi::DcTable> dcs;
-    std::unique_ptr<DrawnSurfaces> drawn;       // what waits to be presented
-    HCURSOR cursor = nullptr;                   // SetCursor's
+    std::unique_ptr<DrawnSurfaces> drawn;  // what waits to be presented
+    HCURSOR cursor = nullptr;              // SetCursor's
 };
 
 namespace detail {

@@ -93,9 +93,9 @@ int AfxWinMain(int argc, char** argv);
 // Derived names for an executable path (exposed for the start-up and its tests).
 namespace afx_detail {
 struct AppNames {
-    std::string exe_name;    // file name without folder and extension
-    std::string help_path;   // full path, extension replaced by (or added as) ".HLP"
-    std::string base_path;   // full path without the extension
+    std::string exe_name;   // file name without folder and extension
+    std::string help_path;  // full path, extension replaced by (or added as) ".HLP"
+    std::string base_path;  // full path without the extension
 };
 AppNames derive_names(const std::string& module_path);
 // Three-letter abbreviation of the user's language from LC_ALL/LC_MESSAGES/LANG, or "".

@@ -29,7 +29,7 @@ public:
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
 
-    UINT m_nIDHelp = 0;               // help context = HID_BASE_RESOURCE + m_nIDHelp
+    UINT m_nIDHelp = 0;  // help context = HID_BASE_RESOURCE + m_nIDHelp
     LPCTSTR m_lpszTemplateName = nullptr;
     CWnd* m_pParentWnd = nullptr;
 

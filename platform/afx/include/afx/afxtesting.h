@@ -26,7 +26,7 @@ struct MessageBoxRecord {
     std::string text;
     std::string caption;
     UINT type = 0;
-    DWORD help_context = 0;   // the prompt context while the box was up
+    DWORD help_context = 0;  // the prompt context while the box was up
 };
 // Told of every framework message box as it opens and of every help request made through
 // CWinApp::WinHelp. Program code installs none; the framework keeps no record of its own.

@@ -5,7 +5,6 @@
 // translation unit.
 #pragma once
 
-
 #include "win32/styles.h"
 
 // ---- Languages (LANGUAGE statements)

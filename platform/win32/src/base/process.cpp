@@ -75,7 +75,10 @@ void ExitProcess(UINT exitCode)
     std::exit(static_cast<int>(exitCode));
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId()
+{
+    return static_cast<DWORD>(::syscall(SYS_gettid));
+}
 
 void Sleep(DWORD ms)
 {

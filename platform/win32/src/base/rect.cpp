@@ -53,8 +53,7 @@ BOOL IsRectEmpty(const RECT* rect)
 
 BOOL PtInRect(const RECT* rect, POINT point)
 {
-    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
-           point.y < rect->bottom;
+    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
 BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b)

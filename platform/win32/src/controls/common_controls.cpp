@@ -2,7 +2,9 @@
 // nothing to register.
 #include "win32/commctrl.h"
 
-void InitCommonControls() {}
+void InitCommonControls()
+{
+}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
 {

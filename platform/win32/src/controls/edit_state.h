@@ -18,8 +18,8 @@ constexpr std::size_t kNoLimit = 0x7FFFFFFE;
 struct UndoRecord {
     bool valid = false;
     std::size_t pos = 0;
-    std::string removed;        // what the change took out at pos
-    std::size_t inserted = 0;   // how many bytes it put in at pos
+    std::string removed;       // what the change took out at pos
+    std::size_t inserted = 0;  // how many bytes it put in at pos
 };
 
 struct EditState : Wnd::Extension {
@@ -29,7 +29,7 @@ struct EditState : Wnd::Extension {
     bool modified = false;
     bool focused = false;
     bool dragging = false;
-    int scroll = 0;          // pixels of text scrolled out at the left
+    int scroll = 0;  // pixels of text scrolled out at the left
     // Extent after each byte (GetTextExtentExPoint's partial extents); rebuilt when stale.
     std::vector<int> extents;
     bool extents_valid = false;

@@ -116,10 +116,8 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         auto id = static_cast<INT_PTR>(static_cast<int>(item.id));
         HWND ctl = CreateWindowExA(item.ex_style | WS_EX_NOPARENTNOTIFY, atom ? atom : cls.c_str(), title.c_str(),
                                    item.style, px(item.x), py(item.y), std::max(0, px(item.cx)),
-                                   std::max(0, py(item.cy)), dlg,
-                                   reinterpret_cast<HMENU>(id), instance,
-                                   item.creation_data.empty() ? nullptr
-                                                              : const_cast<BYTE*>(item.creation_data.data()));
+                                   std::max(0, py(item.cy)), dlg, reinterpret_cast<HMENU>(id), instance,
+                                   item.creation_data.empty() ? nullptr : const_cast<BYTE*>(item.creation_data.data()));
         if (!IsWindow(dlg))
             return nullptr;
         if (!ctl) {
@@ -130,8 +128,7 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         }
         if (font)
             SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (item.title.kind == NameOrOrdinal::Kind::Ordinal && cls == "Static" &&
-            (item.style & SS_TYPEMASK) == SS_ICON)
+        if (item.title.kind == NameOrOrdinal::Kind::Ordinal && cls == "Static" && (item.style & SS_TYPEMASK) == SS_ICON)
             SendMessageA(ctl, STM_SETICON,
                          reinterpret_cast<WPARAM>(LoadIconA(instance, MAKEINTRESOURCE(item.title.ordinal))), 0);
         if (!have_default && is_button_of_type(cls, item.style, BS_DEFPUSHBUTTON)) {

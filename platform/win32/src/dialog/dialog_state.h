@@ -13,11 +13,11 @@ struct ModalRun;
 struct DialogState : Wnd::Extension {
     ~DialogState() override;
 
-    HFONT font = nullptr;      // the template's font, or null for the system font
+    HFONT font = nullptr;  // the template's font, or null for the system font
     bool owns_font = false;
-    int base_x = 8;            // dialog base units in pixels
+    int base_x = 8;  // dialog base units in pixels
     int base_y = 16;
-    WORD def_id = IDOK;        // DM_GETDEFID
+    WORD def_id = IDOK;  // DM_GETDEFID
     HWND saved_focus = nullptr;
     bool ended = false;
     INT_PTR result = 0;

@@ -80,8 +80,8 @@ LRESULT default_processing(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_ERASEBKGND: {
         auto dc = reinterpret_cast<HDC>(wParam);
-        auto brush = reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam,
-                                                           reinterpret_cast<LPARAM>(dialog)));
+        auto brush =
+            reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
         if (!brush)
             brush = GetSysColorBrush(COLOR_BTNFACE);
         RECT rc{};

@@ -114,8 +114,7 @@ bool access_key_pressed(HWND dialog, HWND focus, char key)
         }
         if (code & DLGC_BUTTON) {
             if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(c));
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
             } else {
                 focus_control(dialog, c);
                 SendMessageA(c, BM_CLICK, 0, 0);

@@ -115,8 +115,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     return run_dialog_box(instance, load_template(instance, templateName), parent, proc, initParam);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND parent, DLGPROC proc,
-                                LPARAM initParam)
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND parent, DLGPROC proc, LPARAM initParam)
 {
     return run_dialog_box(instance, parse_template(tmpl, kIndirectTemplateLimit), parent, proc, initParam);
 }

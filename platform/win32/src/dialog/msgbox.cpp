@@ -164,8 +164,8 @@ std::vector<BYTE> box_template(const Box& box, const char* caption)
     DWORD ex = WS_EX_DLGMODALFRAME;
     if (box.type & (MB_SYSTEMMODAL | MB_TOPMOST))
         ex |= WS_EX_TOPMOST;
-    TemplateWriter w(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_NOIDLEMSG, ex, 0, 0, 0,
-                     0, caption);
+    TemplateWriter w(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_NOIDLEMSG, ex, 0, 0, 0, 0,
+                     caption);
     w.font(8, "MS Shell Dlg");
     if (box.icon)
         w.item(0x0082, {}, "", kIconId, WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 0, 0);

@@ -66,7 +66,8 @@ Region window_clip(Wnd* w)
             if (s == w)
                 break;  // only the siblings above
             if (shown(s))
-                clip.subtract(RECT{s->rect.left + po.x, s->rect.top + po.y, s->rect.right + po.x, s->rect.bottom + po.y});
+                clip.subtract(
+                    RECT{s->rect.left + po.x, s->rect.top + po.y, s->rect.right + po.x, s->rect.bottom + po.y});
         }
     }
     return clip;
@@ -271,7 +272,8 @@ int GetDeviceCaps(HDC handle, int index)
         return 0;
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return dc_dpi(*dc);
+    case LOGPIXELSY:
+        return dc_dpi(*dc);
     case HORZRES:
     case VERTRES: {
         if (!dc->hwnd && !dc->screen)
@@ -282,7 +284,8 @@ int GetDeviceCaps(HDC handle, int index)
         display::Rect s = b->screen();
         return index == HORZRES ? s.width : s.height;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -322,9 +325,15 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
         return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (o->kind) {
-    case ObjectKind::Brush: slot = reinterpret_cast<HGDIOBJ*>(&dc->state.brush); break;
-    case ObjectKind::Pen: slot = reinterpret_cast<HGDIOBJ*>(&dc->state.pen); break;
-    case ObjectKind::Font: slot = reinterpret_cast<HGDIOBJ*>(&dc->state.font); break;
+    case ObjectKind::Brush:
+        slot = reinterpret_cast<HGDIOBJ*>(&dc->state.brush);
+        break;
+    case ObjectKind::Pen:
+        slot = reinterpret_cast<HGDIOBJ*>(&dc->state.pen);
+        break;
+    case ObjectKind::Font:
+        slot = reinterpret_cast<HGDIOBJ*>(&dc->state.font);
+        break;
     }
     HGDIOBJ previous = *slot;
     retain(object, +1);

@@ -29,11 +29,11 @@ struct DcState {
 };
 
 struct Dc {
-    HWND hwnd = nullptr;           // null for a buffer DC and for the screen DC
-    bool screen = false;           // GetDC(NULL): measures at the display's DPI, draws nothing
-    display::PixelBuffer buffer;   // buffer DCs only
+    HWND hwnd = nullptr;          // null for a buffer DC and for the screen DC
+    bool screen = false;          // GetDC(NULL): measures at the display's DPI, draws nothing
+    display::PixelBuffer buffer;  // buffer DCs only
     int buffer_dpi = 96;
-    POINT origin{0, 0};            // client origin in surface coordinates
+    POINT origin{0, 0};  // client origin in surface coordinates
     DcState state;
     std::vector<DcState> saved;
 };

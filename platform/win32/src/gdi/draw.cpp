@@ -38,9 +38,12 @@ RECT normalized(RECT r)
 bool pen_dot_on(int style, int step)
 {
     switch (style) {
-    case PS_DOT: return (step % 2) == 0;
-    case PS_DASH: return (step % 8) < 6;
-    default: return true;
+    case PS_DOT:
+        return (step % 2) == 0;
+    case PS_DASH:
+        return (step % 8) < 6;
+    default:
+        return true;
     }
 }
 
@@ -197,7 +200,8 @@ BOOL LineTo(HDC handle, int x, int y)
     if (!limit(-ddx, a.x - near.left) || !limit(ddx, near.right - a.x) || !limit(-ddy, a.y - near.top) ||
         !limit(ddy, near.bottom - a.y))
         return TRUE;
-    long long length = std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
+    long long length =
+        std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
     long long first = static_cast<long long>(t0 * length);
     long long last = std::min(length, static_cast<long long>(t1 * length) + 2);
 
@@ -277,12 +281,23 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop)
     if (!p.ok())
         return TRUE;
     switch (rop) {
-    case PATCOPY: p.canvas().fill(r, pattern); break;
-    case PATINVERT: p.canvas().xor_fill(r, pattern); break;
-    case DSTINVERT: p.canvas().xor_fill(r, 0x00FFFFFF); break;
-    case BLACKNESS: p.canvas().fill(r, 0); break;
-    case WHITENESS: p.canvas().fill(r, 0x00FFFFFF); break;
-    default: return FALSE;
+    case PATCOPY:
+        p.canvas().fill(r, pattern);
+        break;
+    case PATINVERT:
+        p.canvas().xor_fill(r, pattern);
+        break;
+    case DSTINVERT:
+        p.canvas().xor_fill(r, 0x00FFFFFF);
+        break;
+    case BLACKNESS:
+        p.canvas().fill(r, 0);
+        break;
+    case WHITENESS:
+        p.canvas().fill(r, 0x00FFFFFF);
+        break;
+    default:
+        return FALSE;
     }
     return TRUE;
 }

@@ -128,7 +128,8 @@ BOOL DrawFrameControl(HDC handle, LPRECT rect, UINT type, UINT state)
     int side = std::min(rect->right - rect->left, rect->bottom - rect->top);
     if (side <= 0)
         return TRUE;
-    RECT box{rect->left + (rect->right - rect->left - side) / 2, rect->top + (rect->bottom - rect->top - side) / 2, 0, 0};
+    RECT box{rect->left + (rect->right - rect->left - side) / 2, rect->top + (rect->bottom - rect->top - side) / 2, 0,
+             0};
     box.right = box.left + side;
     box.bottom = box.top + side;
     DrawEdge(handle, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <unistd.h>
 #include <map>
 #include <memory>
+#include <strings.h>
 #include <tuple>
+#include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -22,8 +22,8 @@ namespace {
 // Names programs written for the classic desktop ask for, all meaning "the dialog font".
 bool is_dialog_face(const std::string& name)
 {
-    static const char* names[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Tahoma", "System",
-                                  "Microsoft Sans Serif", ""};
+    static const char* names[] = {
+        "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Tahoma", "System", "Microsoft Sans Serif", ""};
     for (const char* n : names)
         if (strcasecmp(n, name.c_str()) == 0)
             return true;
@@ -347,7 +347,7 @@ SizedFace* realize_font(const LOGFONTA& lf, int dpi)
     bool bold = lf.lfWeight >= FW_SEMIBOLD;
     bool italic = lf.lfItalic != 0;
     bool fixed = (lf.lfPitchAndFamily & 3) == 1;
-    Key key{name, static_cast<int>(lf.lfHeight), bold, italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0, dpi,
+    Key key{name,         static_cast<int>(lf.lfHeight), bold, italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0, dpi,
             fixed ? 1 : 0};
     auto it = cache->find(key);
     if (it != cache->end())

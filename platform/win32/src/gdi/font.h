@@ -12,11 +12,11 @@
 namespace win32::gdi {
 
 struct Glyph {
-    int left = 0;      // bitmap offset from the pen position
-    int top = 0;       // rows above the baseline
+    int left = 0;  // bitmap offset from the pen position
+    int top = 0;   // rows above the baseline
     int width = 0;
     int height = 0;
-    int advance = 0;   // whole pixels
+    int advance = 0;                     // whole pixels
     std::vector<std::uint8_t> coverage;  // width*height, 0..255
 };
 

@@ -1,6 +1,6 @@
 // Icons drawn into a DC, at the system's large-icon size, blended by their alpha.
-#include "gdi/dc.h"
 #include "resource/icon.h"
+#include "gdi/dc.h"
 
 using namespace win32;
 using namespace win32::gdi;

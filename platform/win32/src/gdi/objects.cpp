@@ -61,15 +61,24 @@ std::unique_ptr<Object> make_font(const char* face, int points, LONG height, LON
 std::unique_ptr<Object> make_stock(int index)
 {
     switch (index) {
-    case WHITE_BRUSH: return make_brush(RGB(255, 255, 255), false);
-    case LTGRAY_BRUSH: return make_brush(RGB(192, 192, 192), false);
-    case GRAY_BRUSH: return make_brush(RGB(128, 128, 128), false);
-    case DKGRAY_BRUSH: return make_brush(RGB(64, 64, 64), false);
-    case BLACK_BRUSH: return make_brush(RGB(0, 0, 0), false);
-    case NULL_BRUSH: return make_brush(0, true);
-    case WHITE_PEN: return make_pen(PS_SOLID, 1, RGB(255, 255, 255));
-    case BLACK_PEN: return make_pen(PS_SOLID, 1, RGB(0, 0, 0));
-    case NULL_PEN: return make_pen(PS_NULL, 1, 0);
+    case WHITE_BRUSH:
+        return make_brush(RGB(255, 255, 255), false);
+    case LTGRAY_BRUSH:
+        return make_brush(RGB(192, 192, 192), false);
+    case GRAY_BRUSH:
+        return make_brush(RGB(128, 128, 128), false);
+    case DKGRAY_BRUSH:
+        return make_brush(RGB(64, 64, 64), false);
+    case BLACK_BRUSH:
+        return make_brush(RGB(0, 0, 0), false);
+    case NULL_BRUSH:
+        return make_brush(0, true);
+    case WHITE_PEN:
+        return make_pen(PS_SOLID, 1, RGB(255, 255, 255));
+    case BLACK_PEN:
+        return make_pen(PS_SOLID, 1, RGB(0, 0, 0));
+    case NULL_PEN:
+        return make_pen(PS_NULL, 1, 0);
     case 10:  // OEM_FIXED_FONT
     case 11:  // ANSI_FIXED_FONT
     case 16:  // SYSTEM_FIXED_FONT
@@ -79,7 +88,8 @@ std::unique_ptr<Object> make_stock(int index)
     case 14:  // DEVICE_DEFAULT_FONT
     case DEFAULT_GUI_FONT:
         return make_font("MS Shell Dlg", 8, 0, FW_NORMAL, 0);
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -106,9 +116,18 @@ LOGFONTA resolved_font(const Object& font, int dpi)
     return lf;
 }
 
-HBRUSH stock_brush(int index) { return static_cast<HBRUSH>(GetStockObject(index)); }
-HPEN stock_pen(int index) { return static_cast<HPEN>(GetStockObject(index)); }
-HFONT stock_gui_font() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HBRUSH stock_brush(int index)
+{
+    return static_cast<HBRUSH>(GetStockObject(index));
+}
+HPEN stock_pen(int index)
+{
+    return static_cast<HPEN>(GetStockObject(index));
+}
+HFONT stock_gui_font()
+{
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 }  // namespace win32::gdi
 
@@ -152,9 +171,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* font)
     return static_cast<HFONT>(add(std::move(o)));
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName)
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR faceName)
 {
     LOGFONTA lf{};
     lf.lfHeight = height;

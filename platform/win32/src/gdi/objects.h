@@ -13,14 +13,14 @@ enum class ObjectKind { Brush, Pen, Font };
 
 struct Object {
     ObjectKind kind = ObjectKind::Brush;
-    bool stock = false;        // stock objects and system-colour brushes are never deleted
-    int selections = 0;        // DCs (and their saved states) that have it selected
+    bool stock = false;  // stock objects and system-colour brushes are never deleted
+    int selections = 0;  // DCs (and their saved states) that have it selected
     COLORREF color = 0;
-    bool hollow = false;       // NULL_BRUSH, PS_NULL
+    bool hollow = false;  // NULL_BRUSH, PS_NULL
     int pen_style = PS_SOLID;
     int pen_width = 1;
     LOGFONTA font{};
-    int font_points = 0;       // the stock GUI font: its height follows the DPI it is used at
+    int font_points = 0;  // the stock GUI font: its height follows the DPI it is used at
 };
 
 struct ObjectTable {

@@ -13,8 +13,7 @@ bool rect_empty(const RECT& r)
 
 RECT rect_intersection(const RECT& a, const RECT& b)
 {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (rect_empty(r))
         return RECT{0, 0, 0, 0};
     return r;

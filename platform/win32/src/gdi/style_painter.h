@@ -15,13 +15,13 @@ namespace win32::style {
 struct PushButtonState {
     bool pressed = false;
     bool focused = false;
-    bool is_default = false;   // BS_DEFPUSHBUTTON, or the dialog's current default
+    bool is_default = false;  // BS_DEFPUSHBUTTON, or the dialog's current default
     bool enabled = true;
 };
 
 struct CheckBoxState {
     bool checked = false;
-    bool pressed = false;      // mouse held down on it: the box turns grey
+    bool pressed = false;  // mouse held down on it: the box turns grey
     bool focused = false;
     bool enabled = true;
 };

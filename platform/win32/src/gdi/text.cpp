@@ -217,7 +217,8 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
                 end = best = word_end;
             }
             Line l;
-            l.chars.assign(para.begin() + static_cast<std::ptrdiff_t>(start), para.begin() + static_cast<std::ptrdiff_t>(best));
+            l.chars.assign(para.begin() + static_cast<std::ptrdiff_t>(start),
+                           para.begin() + static_cast<std::ptrdiff_t>(best));
             while (!l.chars.empty() && l.chars.back().cp == U' ')
                 l.chars.pop_back();
             measure(face, l, format);

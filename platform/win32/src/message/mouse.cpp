@@ -73,8 +73,8 @@ void mouse_event(const display::Event& e, Wnd* top)
         UINT pressed = e.button == display::ButtonRight    ? WM_RBUTTONDOWN
                        : e.button == display::ButtonMiddle ? WM_MBUTTONDOWN
                                                            : WM_LBUTTONDOWN;
-        LRESULT how = send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
-                           MAKELPARAM(HTCLIENT, pressed));
+        LRESULT how =
+            send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle), MAKELPARAM(HTCLIENT, pressed));
         if (how != 3 && how != 4)  // MA_NOACTIVATE, MA_NOACTIVATEANDEAT
             set_active(top, WA_CLICKACTIVE);
         if (how == 2 || how == 4 || !(target = wnd_from_handle(target_handle)))  // ...ANDEAT
@@ -86,10 +86,17 @@ void mouse_event(const display::Event& e, Wnd* top)
     if (e.type != display::EventType::MouseMove) {
         bool press = e.type == display::EventType::MouseDown;
         switch (e.button) {
-        case display::ButtonLeft: msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case display::ButtonRight: msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case display::ButtonMiddle: msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        default: return;
+        case display::ButtonLeft:
+            msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+        case display::ButtonRight:
+            msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
+        case display::ButtonMiddle:
+            msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        default:
+            return;
         }
         if (press) {
             ClickMemory& last = last_click();

@@ -54,8 +54,7 @@ bool take_entry(MSG& out, HWND filter, UINT min, UINT max, bool remove, bool inp
             it = q.entries.erase(it);  // its window is gone
             continue;
         }
-        if (it->input != input || !passes_window_filter(filter, it->msg.hwnd) ||
-            !in_range(it->msg.message, min, max)) {
+        if (it->input != input || !passes_window_filter(filter, it->msg.hwnd) || !in_range(it->msg.message, min, max)) {
             ++it;
             continue;
         }

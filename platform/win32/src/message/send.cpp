@@ -77,10 +77,18 @@ BOOL TranslateMessage(const MSG* msg)
     int vk = static_cast<int>(msg->wParam);
     unsigned ch = 0;
     switch (vk) {
-    case VK_RETURN: ch = ctrl ? 0x0A : 0x0D; break;
-    case VK_ESCAPE: ch = ctrl ? 0 : 0x1B; break;
-    case VK_BACK: ch = ctrl ? 0x7F : 0x08; break;
-    case VK_TAB: ch = ctrl ? 0 : 0x09; break;
+    case VK_RETURN:
+        ch = ctrl ? 0x0A : 0x0D;
+        break;
+    case VK_ESCAPE:
+        ch = ctrl ? 0 : 0x1B;
+        break;
+    case VK_BACK:
+        ch = ctrl ? 0x7F : 0x08;
+        break;
+    case VK_TAB:
+        ch = ctrl ? 0 : 0x09;
+        break;
     default:
         if (vk >= 'A' && vk <= 'Z') {
             if (ctrl && !alt)

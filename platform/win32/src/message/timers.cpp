@@ -96,9 +96,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
         return 0;
     UINT period = std::clamp(elapseMs, kMinimumPeriod, kMaximumPeriod);
     auto& list = timers().list;
-    auto existing = std::find_if(list.begin(), list.end(), [&](const Timer& t) {
-        return t.hwnd == hwnd && t.id == id && (hwnd || id != 0);
-    });
+    auto existing = std::find_if(list.begin(), list.end(),
+                                 [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && (hwnd || id != 0); });
     if (existing == list.end()) {
         if (!hwnd) {
             // A timer without a window gets an ID of its own unless it names one it already has.

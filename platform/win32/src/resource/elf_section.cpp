@@ -32,7 +32,10 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::size_t size)
 
 ElfSection find_elf_section(const std::uint8_t* file, std::size_t size, const char* name)
 {
-    if (size < 16 || std::memcmp(file, "\x7f" "ELF", 4) != 0)
+    if (size < 16 || std::memcmp(file,
+                                 "\x7f"
+                                 "ELF",
+                                 4) != 0)
         return fail(ElfLookup::NotElf, "not an ELF file");
     const int elf_class = file[4];
     if (elf_class != 1 && elf_class != 2)

@@ -13,7 +13,7 @@ struct ElfSection {
     ElfLookup status = ElfLookup::NotElf;
     std::size_t offset = 0;  // within the file
     std::size_t size = 0;
-    std::string error;       // set unless Found
+    std::string error;  // set unless Found
 };
 
 // Accepts little-endian ELF files of either class. Every offset and size read from the file is

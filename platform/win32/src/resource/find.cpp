@@ -16,8 +16,8 @@ HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
     DWORD error = 0;
     // Language 0 (neutral, neutral) asks for the usual choice, as FindResource makes it.
     const int lang = language == MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL) ? -1 : language;
-    const Entry* e = win32::res::find_entry(m, win32::res::id_from_arg(type), win32::res::id_from_arg(name),
-                                            lang, error);
+    const Entry* e =
+        win32::res::find_entry(m, win32::res::id_from_arg(type), win32::res::id_from_arg(name), lang, error);
     if (!e) {
         SetLastError(error);
         return nullptr;
@@ -40,7 +40,10 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource)
     return const_cast<std::uint8_t*>(e->data);
 }
 
-LPVOID LockResource(HGLOBAL data) { return data; }
+LPVOID LockResource(HGLOBAL data)
+{
+    return data;
+}
 
 DWORD SizeofResource(HMODULE module, HRSRC resource)
 {
@@ -53,7 +56,10 @@ DWORD SizeofResource(HMODULE module, HRSRC resource)
 }
 
 // Resources stay where they are for the module's lifetime; there is nothing to free.
-BOOL FreeResource(HGLOBAL data) { return FALSE; }
+BOOL FreeResource(HGLOBAL data)
+{
+    return FALSE;
+}
 
 namespace win32::res {
 
@@ -61,7 +67,8 @@ bool load_string(HINSTANCE instance, UINT id, std::string& out)
 {
     Module* m = module_from_handle(instance);
     DWORD error = 0;
-    const Entry* block = find_entry(m, ResId::ordinal(RT_STRING_ID), ResId::ordinal(static_cast<std::uint16_t>(id / 16 + 1)), -1, error);
+    const Entry* block =
+        find_entry(m, ResId::ordinal(RT_STRING_ID), ResId::ordinal(static_cast<std::uint16_t>(id / 16 + 1)), -1, error);
     if (!block) {
         SetLastError(error);
         return false;

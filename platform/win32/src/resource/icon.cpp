@@ -31,7 +31,10 @@ Icons& icons()
     return all;
 }
 
-HICON handle_of(const IconObject* o) { return reinterpret_cast<HICON>(const_cast<IconObject*>(o)); }
+HICON handle_of(const IconObject* o)
+{
+    return reinterpret_cast<HICON>(const_cast<IconObject*>(o));
+}
 
 HICON add(IconImage image, bool shared)
 {
@@ -97,9 +100,9 @@ bool load_group_image(res::Module* module, const res::Entry& group, int size, Ic
             continue;
         const int distance = std::abs(e.width - size) + std::abs(e.height - size);
         const int depth = depth_of(e, image->data, image->size);
-        const bool better = !best || distance < best_distance ||
-                            (distance == best_distance && (e.width > best_width ||
-                                                           (e.width == best_width && depth > best_depth)));
+        const bool better =
+            !best || distance < best_distance ||
+            (distance == best_distance && (e.width > best_width || (e.width == best_width && depth > best_depth)));
         if (better) {
             best = image;
             best_distance = distance;

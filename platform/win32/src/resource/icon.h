@@ -26,17 +26,16 @@ HICON create_icon(IconImage image);
 namespace res {
 
 struct IconGroupEntry {
-    int width = 0;       // 0 in the file means 256
+    int width = 0;  // 0 in the file means 256
     int height = 0;
     int colour_count = 0;
-    int bit_count = 0;   // may be 0; the image's own header then tells
+    int bit_count = 0;  // may be 0; the image's own header then tells
     std::uint32_t bytes = 0;
     std::uint16_t id = 0;  // the RT_ICON resource holding the image
 };
 
 // Reads an RT_GROUP_ICON resource.
-bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out,
-                      std::string& error);
+bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out, std::string& error);
 // Decodes an RT_ICON image: a DIB of 1, 4, 8, 24 or 32 bits per pixel followed by its mask.
 bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& out, std::string& error);
 // The same picture at another size (nearest pixel).

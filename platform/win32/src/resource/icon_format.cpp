@@ -7,16 +7,24 @@ namespace win32::res {
 
 namespace {
 
-std::uint32_t u16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) { return u16(p) | (u16(p + 2) << 16); }
-std::int32_t s32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
+std::uint32_t u16(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t u32(const std::uint8_t* p)
+{
+    return u16(p) | (u16(p + 2) << 16);
+}
+std::int32_t s32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(u32(p));
+}
 
 constexpr int kLargestIcon = 1024;
 
 }  // namespace
 
-bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out,
-                      std::string& error)
+bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out, std::string& error)
 {
     out.clear();
     if (!data || size < 6) {
@@ -118,15 +126,18 @@ bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& ou
                 pixel = (static_cast<std::uint32_t>(c[3]) << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
                 any_alpha = any_alpha || c[3] != 0;
             }
-            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = pixel;
+            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                pixel;
         }
     }
     if (bpp == 32 && any_alpha)
         return true;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = has_mask ? data + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y) : nullptr;
+        const std::uint8_t* row =
+            has_mask ? data + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y) : nullptr;
         for (int x = 0; x < width; ++x) {
-            std::uint32_t& pixel = out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            std::uint32_t& pixel =
+                out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
             const bool transparent = row && ((row[x / 8] >> (7 - x % 8)) & 1);
             pixel = transparent ? 0 : (pixel | 0xFF000000u);
         }
@@ -146,7 +157,8 @@ IconImage scale_icon(const IconImage& image, int width, int height)
         const int sy = y * image.height / height;
         for (int x = 0; x < width; ++x) {
             const int sx = x * image.width / width;
-            out.argb[static_cast<std::size_t>(y * width + x)] = image.argb[static_cast<std::size_t>(sy * image.width + sx)];
+            out.argb[static_cast<std::size_t>(y * width + x)] =
+                image.argb[static_cast<std::size_t>(sy * image.width + sx)];
         }
     }
     return out;

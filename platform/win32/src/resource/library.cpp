@@ -44,7 +44,8 @@ HMODULE GetModuleHandleA(LPCSTR moduleName)
     if (same_name(wanted, base_name(exe->path)))
         return win32::res::handle_of(exe);
     // A loaded module answers to its file name, as a library would.
-    if (auto* m = win32::res::find_loaded_module([&](const std::string& path) { return same_name(wanted, base_name(path)); }))
+    if (auto* m =
+            win32::res::find_loaded_module([&](const std::string& path) { return same_name(wanted, base_name(path)); }))
         return win32::res::handle_of(m);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -96,7 +97,10 @@ HMODULE LoadLibraryExA(LPCSTR fileName, void* reserved, DWORD flags)
     return win32::res::handle_of(m);
 }
 
-HMODULE LoadLibraryA(LPCSTR fileName) { return LoadLibraryExA(fileName, nullptr, 0); }
+HMODULE LoadLibraryA(LPCSTR fileName)
+{
+    return LoadLibraryExA(fileName, nullptr, 0);
+}
 
 BOOL FreeLibrary(HMODULE module)
 {

@@ -133,9 +133,15 @@ Module* module_from_handle(HMODULE handle)
     return is_live(m) ? m : nullptr;
 }
 
-HMODULE handle_of(Module* module) { return reinterpret_cast<HMODULE>(module); }
+HMODULE handle_of(Module* module)
+{
+    return reinterpret_cast<HMODULE>(module);
+}
 
-const std::string& last_load_failure() { return t_last_failure; }
+const std::string& last_load_failure()
+{
+    return t_last_failure;
+}
 
 Module* load_module(const std::string& path, DWORD& error, std::string& reason)
 {
@@ -151,8 +157,7 @@ Module* load_module(const std::string& path, DWORD& error, std::string& reason)
     std::vector<std::uint8_t> file;
     int err = 0;
     if (!read_file(path, file, err))
-        return failed(err == ENOENT || err == ENOTDIR ? ERROR_MOD_NOT_FOUND : ERROR_ACCESS_DENIED,
-                      "cannot be opened");
+        return failed(err == ENOENT || err == ENOTDIR ? ERROR_MOD_NOT_FOUND : ERROR_ACCESS_DENIED, "cannot be opened");
     const std::string full = absolute(path);
     {
         std::lock_guard lock(registry_mutex());
@@ -244,8 +249,7 @@ ResId id_from_arg(LPCSTR arg)
     return ResId::string(arg);
 }
 
-const Entry* find_entry(Module* module, const ResId& type, const ResId& name, int language,
-                        DWORD& error)
+const Entry* find_entry(Module* module, const ResId& type, const ResId& name, int language, DWORD& error)
 {
     if (!module) {
         error = ERROR_MOD_NOT_FOUND;
@@ -254,8 +258,7 @@ const Entry* find_entry(Module* module, const ResId& type, const ResId& name, in
     if (module->corrupt) {
         if (!module->reported.exchange(true)) {
             std::fprintf(stderr, "quorvel: resources of %s are unusable: %s\n",
-                         module->path.empty() ? "the program" : module->path.c_str(),
-                         module->error.c_str());
+                         module->path.empty() ? "the program" : module->path.c_str(), module->error.c_str());
         }
         error = ERROR_RESOURCE_DATA_NOT_FOUND;
         return nullptr;

@@ -14,12 +14,12 @@
 namespace win32::res {
 
 struct Module {
-    std::string path;                    // absolute path of the file
-    std::vector<std::uint8_t> storage;   // the resource section of a loaded file
+    std::string path;                   // absolute path of the file
+    std::vector<std::uint8_t> storage;  // the resource section of a loaded file
     std::vector<Entry> entries;
-    bool corrupt = false;                // the section is unusable; every lookup fails
-    std::string error;                   // why, when corrupt
-    std::atomic<bool> reported{false};   // the reason has been printed
+    bool corrupt = false;               // the section is unusable; every lookup fails
+    std::string error;                  // why, when corrupt
+    std::atomic<bool> reported{false};  // the reason has been printed
     bool is_executable = false;
     int references = 1;
 };
@@ -49,8 +49,7 @@ ResId id_from_arg(LPCSTR arg);
 
 // Looks a resource up. language < 0 asks for the usual order: neutral, then English (United
 // States), then any. On failure returns null and sets error to a Win32 code.
-const Entry* find_entry(Module* module, const ResId& type, const ResId& name, int language,
-                        DWORD& error);
+const Entry* find_entry(Module* module, const ResId& type, const ResId& name, int language, DWORD& error);
 // The entry behind an HRSRC handed out by FindResource; null for anything else.
 const Entry* entry_from_handle(HRSRC resource);
 inline HRSRC handle_of(const Entry* entry)

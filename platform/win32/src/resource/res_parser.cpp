@@ -14,7 +14,10 @@ constexpr std::size_t kLeadingFields = 8;
 constexpr std::size_t kTrailingFields = 16;
 constexpr std::size_t kSmallestHeader = kLeadingFields + 4 + 4 + kTrailingFields;
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t u16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t u32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -28,7 +31,10 @@ std::string at(std::size_t offset, const char* what)
     return buf;
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Reads a TYPE or NAME field from [pos, end): 0xFFFF then an ordinal, or a NUL-terminated
 // UTF-16 string. Advances pos past it.

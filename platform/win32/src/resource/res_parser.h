@@ -35,8 +35,8 @@ struct Entry {
 
 struct ParseResult {
     bool ok = false;
-    std::string error;            // why the blob was rejected; empty when ok
-    std::vector<Entry> entries;   // empty unless ok
+    std::string error;           // why the blob was rejected; empty when ok
+    std::vector<Entry> entries;  // empty unless ok
 };
 
 // Parses a whole blob (one or several .res files back to back). The blob must outlive the

@@ -142,12 +142,23 @@ bool draw_system_icon(unsigned id, int size, IconImage& out)
     if (size <= 0)
         return false;
     switch (id) {
-    case 32512: render(application, size, out); return true;   // IDI_APPLICATION
-    case 32513: render(hand, size, out); return true;          // IDI_HAND
-    case 32514: render(question, size, out); return true;      // IDI_QUESTION
-    case 32515: render(exclamation, size, out); return true;   // IDI_EXCLAMATION
-    case 32516: render(asterisk, size, out); return true;      // IDI_ASTERISK
-    default: return false;
+    case 32512:
+        render(application, size, out);
+        return true;  // IDI_APPLICATION
+    case 32513:
+        render(hand, size, out);
+        return true;  // IDI_HAND
+    case 32514:
+        render(question, size, out);
+        return true;  // IDI_QUESTION
+    case 32515:
+        render(exclamation, size, out);
+        return true;  // IDI_EXCLAMATION
+    case 32516:
+        render(asterisk, size, out);
+        return true;  // IDI_ASTERISK
+    default:
+        return false;
     }
 }
 

@@ -6,8 +6,8 @@ namespace win32 {
 
 void start_text_input(display::SurfaceId surface, const RECT& caret)
 {
-    backend().start_text_input(surface, display::Rect{caret.left, caret.top, caret.right - caret.left,
-                                                      caret.bottom - caret.top});
+    backend().start_text_input(
+        surface, display::Rect{caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top});
 }
 
 void stop_text_input()

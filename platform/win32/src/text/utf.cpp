@@ -4,8 +4,14 @@ namespace win32 {
 
 namespace {
 
-bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high_surrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low_surrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Decodes UTF-16 units through unit(i), i < count.
 template <class Unit>
@@ -54,9 +60,8 @@ std::string utf16_to_utf8(std::u16string_view s)
 
 std::string utf16le_to_utf8(const std::uint8_t* bytes, std::size_t count)
 {
-    return decode_utf16(count, [bytes](std::size_t i) {
-        return static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    });
+    return decode_utf16(
+        count, [bytes](std::size_t i) { return static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); });
 }
 
 std::u16string utf8_to_utf16(std::string_view s)

@@ -58,8 +58,8 @@ bool valid_name(LPCSTR name)
 
 ATOM register_class(const WNDCLASSEXA& wc)
 {
-    if (!valid_name(wc.lpszClassName) || IS_INTRESOURCE(wc.lpszClassName) || wc.cbClsExtra < 0 ||
-        wc.cbWndExtra < 0 || std::strlen(wc.lpszClassName) > 255) {
+    if (!valid_name(wc.lpszClassName) || IS_INTRESOURCE(wc.lpszClassName) || wc.cbClsExtra < 0 || wc.cbWndExtra < 0 ||
+        std::strlen(wc.lpszClassName) > 255) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -9,10 +9,22 @@ POINT client_screen_origin(const Wnd* w);
 // The position WM_MOVE reports: the client origin in the parent's client area, or on the
 // screen for a top-level window.
 POINT client_position_for_move(const Wnd* w);
-inline int width_of(const RECT& r) { return r.right - r.left; }
-inline int height_of(const RECT& r) { return r.bottom - r.top; }
-inline RECT client_rect_of(const Wnd* w) { return {0, 0, width_of(w->client), height_of(w->client)}; }
-inline display::Rect to_display_rect(const RECT& r) { return {r.left, r.top, width_of(r), height_of(r)}; }
+inline int width_of(const RECT& r)
+{
+    return r.right - r.left;
+}
+inline int height_of(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+inline RECT client_rect_of(const Wnd* w)
+{
+    return {0, 0, width_of(w->client), height_of(w->client)};
+}
+inline display::Rect to_display_rect(const RECT& r)
+{
+    return {r.left, r.top, width_of(r), height_of(r)};
+}
 
 // Brings a window's position and size into range before it is stored: coordinates fit the
 // signed 16-bit words that WM_MOVE and WM_SIZE carry, sizes are not negative, and a top-level

@@ -1,8 +1,8 @@
 // Enabled, shown, minimised.
+#include "window/state.h"
 #include "system/backend.h"
 #include "window/focus.h"
 #include "window/geometry.h"
-#include "window/state.h"
 #include "window/update.h"
 #include "window/window_manager.h"
 

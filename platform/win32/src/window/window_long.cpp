@@ -32,14 +32,29 @@ void write_extra(Wnd* w, int index, T value)
 bool get_field(Wnd* w, int index, LONG_PTR& value)
 {
     switch (index) {
-    case GWLP_WNDPROC: value = reinterpret_cast<LONG_PTR>(w->proc); return true;
-    case GWLP_HINSTANCE: value = reinterpret_cast<LONG_PTR>(w->instance); return true;
-    case GWLP_HWNDPARENT: value = reinterpret_cast<LONG_PTR>(w->parent ? w->parent->handle : handle_of(w->owner)); return true;
-    case GWLP_ID: value = w->id; return true;
-    case GWL_STYLE: value = static_cast<LONG>(w->style); return true;
-    case GWL_EXSTYLE: value = static_cast<LONG>(w->ex_style); return true;
-    case GWLP_USERDATA: value = w->user_data; return true;
-    default: break;
+    case GWLP_WNDPROC:
+        value = reinterpret_cast<LONG_PTR>(w->proc);
+        return true;
+    case GWLP_HINSTANCE:
+        value = reinterpret_cast<LONG_PTR>(w->instance);
+        return true;
+    case GWLP_HWNDPARENT:
+        value = reinterpret_cast<LONG_PTR>(w->parent ? w->parent->handle : handle_of(w->owner));
+        return true;
+    case GWLP_ID:
+        value = w->id;
+        return true;
+    case GWL_STYLE:
+        value = static_cast<LONG>(w->style);
+        return true;
+    case GWL_EXSTYLE:
+        value = static_cast<LONG>(w->ex_style);
+        return true;
+    case GWLP_USERDATA:
+        value = w->user_data;
+        return true;
+    default:
+        break;
     }
     SetLastError(ERROR_INVALID_INDEX);
     return false;
@@ -51,8 +66,12 @@ bool set_field(Wnd* w, int index, LONG_PTR value, LONG_PTR& previous)
     if (!get_field(w, index, previous))
         return false;
     switch (index) {
-    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+    case GWLP_WNDPROC:
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_HINSTANCE:
+        w->instance = reinterpret_cast<HINSTANCE>(value);
+        break;
     case GWLP_HWNDPARENT: {
         if (w->parent) {
             SetLastError(ERROR_INVALID_PARAMETER);  // a child's parent changes with SetParent
@@ -72,11 +91,20 @@ bool set_field(Wnd* w, int index, LONG_PTR value, LONG_PTR& previous)
         w->owner = owner;
         break;
     }
-    case GWLP_ID: w->id = value; break;
-    case GWL_STYLE: w->style = static_cast<DWORD>(value); break;
-    case GWL_EXSTYLE: w->ex_style = static_cast<DWORD>(value); break;
-    case GWLP_USERDATA: w->user_data = value; break;
-    default: break;
+    case GWLP_ID:
+        w->id = value;
+        break;
+    case GWL_STYLE:
+        w->style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        w->ex_style = static_cast<DWORD>(value);
+        break;
+    case GWLP_USERDATA:
+        w->user_data = value;
+        break;
+    default:
+        break;
     }
     return true;
 }

@@ -23,7 +23,7 @@ struct WindowManager {
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
-    int call_depth = 0;  // window procedures running right now
+    int call_depth = 0;         // window procedures running right now
     bool foreign_call = false;  // the procedure running now got its message from another process
     // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
     // reports them back, and those echoes change nothing.
@@ -66,6 +66,9 @@ LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 void collect_graveyard();
 
 HWND desktop_handle();
-inline HWND handle_of(const Wnd* w) { return w ? w->handle : nullptr; }
+inline HWND handle_of(const Wnd* w)
+{
+    return w ? w->handle : nullptr;
+}
 
 }  // namespace win32

@@ -20,21 +20,21 @@ struct Wnd {
     HINSTANCE instance = nullptr;
     DWORD style = 0;
     DWORD ex_style = 0;
-    Wnd* parent = nullptr;              // child windows only
-    Wnd* owner = nullptr;               // top-level windows only
-    std::vector<Wnd*> children;         // z-order: first is the top, which is also creation order
-    RECT rect{};                        // window rectangle: parent-client coordinates for children,
-                                        // screen coordinates for top-level windows
-    RECT client{};                      // client rectangle relative to rect's top-left corner
-    std::string text;                   // UTF-8
-    LONG_PTR id = 0;                    // control ID (children), menu (top-level)
+    Wnd* parent = nullptr;       // child windows only
+    Wnd* owner = nullptr;        // top-level windows only
+    std::vector<Wnd*> children;  // z-order: first is the top, which is also creation order
+    RECT rect{};                 // window rectangle: parent-client coordinates for children,
+                                 // screen coordinates for top-level windows
+    RECT client{};               // client rectangle relative to rect's top-left corner
+    std::string text;            // UTF-8
+    LONG_PTR id = 0;             // control ID (children), menu (top-level)
     LONG_PTR user_data = 0;
-    std::vector<unsigned char> extra;   // cbWndExtra bytes (DWLP_* for dialogs)
-    HFONT font = nullptr;               // what WM_SETFONT stored, for controls that keep one
+    std::vector<unsigned char> extra;  // cbWndExtra bytes (DWLP_* for dialogs)
+    HFONT font = nullptr;              // what WM_SETFONT stored, for controls that keep one
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
-    bool destroying = false;            // WM_DESTROY sent, handle still valid until WM_NCDESTROY
-    bool nc_destroying = false;         // being unmade: WM_NCDESTROY is sent once, no new children
+    bool destroying = false;     // WM_DESTROY sent, handle still valid until WM_NCDESTROY
+    bool nc_destroying = false;  // being unmade: WM_NCDESTROY is sent once, no new children
     bool iconic = false;
     bool internal_paint = false;
 

@@ -22,8 +22,8 @@ struct WndClass {
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;  // a value 1..31 is a system colour index + 1
     std::string menu_name;
-    bool global = false;          // CS_GLOBALCLASS or predefined: found for every instance
-    int windows = 0;              // live windows of the class
+    bool global = false;  // CS_GLOBALCLASS or predefined: found for every instance
+    int windows = 0;      // live windows of the class
 };
 
 struct ClassTable {
