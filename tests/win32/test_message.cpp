@@ -596,6 +596,22 @@ TEST_F(Messages, ResetForgetsHooksTimersQueueCursorAndGdiObjects)
     EXPECT_EQ(GetObjectA(font, sizeof lf, &lf), 0);
 }
 
+TEST_F(Messages, ResetFromInsideAWindowProcedureLetsThatProcedureReturn)
+{
+    HWND w = top();
+    log().on = [](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_USER)
+            return std::nullopt;
+        win32::reset_for_tests();
+        return IsWindow(hwnd) ? 1 : 2;
+    };
+    EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 2);
+    EXPECT_FALSE(IsWindow(w));
+    MSG msg;
+    EXPECT_TRUE(PostMessageA(nullptr, WM_USER, 7, 0));
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.wParam == 7) << "the queue works on after it";
+}
+
 TEST_F(Messages, KeysAndTextGoToTheFocusAsMessages)
 {
     make_tree();

@@ -83,6 +83,10 @@ void reset_for_tests()
     ProcessState* old = &process_state();
     auto* fresh = new ProcessState;
     fresh->classes = std::move(old->classes);  // global classes outlive a reset
+    // Called from inside a window procedure, the destroyed windows still on the stack stay
+    // allocated until the procedures return.
+    fresh->windows->call_depth = old->windows->call_depth;
+    fresh->windows->graveyard = std::move(old->windows->graveyard);
     detail::g_process_state = fresh;
     delete old;
 }

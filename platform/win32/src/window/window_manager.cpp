@@ -76,11 +76,12 @@ LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (!proc)
         return 0;
     SenderScope sender(foreign);
+    // Counted on whichever window manager is current when the call ends: a reset inside the
+    // procedure hands the count on to the fresh one.
     struct DepthGuard {
-        int& depth;
-        explicit DepthGuard(int& d) : depth(d) { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard(wm().call_depth);
+        DepthGuard() { ++wm().call_depth; }
+        ~DepthGuard() { --wm().call_depth; }
+    } guard;
     return proc(hwnd, msg, wParam, lParam);
 }
 
