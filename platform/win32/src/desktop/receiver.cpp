@@ -1,0 +1,478 @@
+#include "desktop/receiver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "desktop/socket_io.h"
+
+namespace win32::desktop {
+namespace {
+
+constexpr UINT kGetText = 0x000D, kSetText = 0x000C, kGetTextLength = 0x000E, kUser = 0x0400;
+constexpr std::uint32_t kAbortIfHung = 0x0002;  // SMTO_ABORTIFHUNG
+constexpr std::size_t kListCaption = 1024;      // a listed caption is cut to this many bytes
+constexpr auto kReplyWrite = std::chrono::seconds(1);
+
+std::int64_t now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+bool same_ascii_case(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void signal(int fd)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void drain(int fd)
+{
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+}  // namespace
+
+bool carries_address(UINT msg)
+{
+    switch (msg) {
+    case 0x0001:  // WM_CREATE
+    case 0x0024:  // WM_GETMINMAXINFO
+    case 0x002B:  // WM_DRAWITEM
+    case 0x002C:  // WM_MEASUREITEM
+    case 0x002D:  // WM_DELETEITEM
+    case 0x0039:  // WM_COMPAREITEM
+    case 0x0046:  // WM_WINDOWPOSCHANGING
+    case 0x0047:  // WM_WINDOWPOSCHANGED
+    case 0x004A:  // WM_COPYDATA
+    case 0x004E:  // WM_NOTIFY
+    case 0x0053:  // WM_HELP
+    case 0x007C:  // WM_STYLECHANGING
+    case 0x007D:  // WM_STYLECHANGED
+    case 0x0081:  // WM_NCCREATE
+    case 0x0083:  // WM_NCCALCSIZE
+    case 0x0087:  // WM_GETDLGCODE (lParam: the MSG being asked about)
+    case 0x00B0:  // EM_GETSEL (both parameters may point at DWORDs)
+    case 0x00B2:  // EM_GETRECT
+    case 0x00B3:  // EM_SETRECT
+    case 0x00B4:  // EM_SETRECTNP
+    case 0x00C2:  // EM_REPLACESEL
+    case 0x00C4:  // EM_GETLINE
+    case 0x00CB:  // EM_SETTABSTOPS
+    case 0x0214:  // WM_SIZING
+    case 0x0216:  // WM_MOVING
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Receiver::Connection {
+    int fd = -1;
+    std::string buffer;  // bytes read and not yet taken as a frame
+    std::atomic<bool> busy{false};
+    bool ended = false;  // the other end will send no more
+    bool closed = false;
+};
+
+struct Receiver::Request {
+    std::shared_ptr<Connection> connection;
+    Header header;
+    FindRequest find;
+    MessageRequest message;
+    std::int32_t child_id = 0;
+};
+
+Receiver::Receiver(const Directory& directory, std::uint32_t process, LocalWindows& windows, std::function<void()> wake)
+    : directory_(directory), process_(process), windows_(windows), wake_(std::move(wake))
+{
+    last_look_ms_ = now_ms();
+}
+
+std::unique_ptr<Receiver> Receiver::start(const Directory& directory, std::uint32_t process, LocalWindows& windows,
+                                          std::function<void()> wake, std::string* why)
+{
+    std::unique_ptr<Receiver> receiver(new Receiver(directory, process, windows, std::move(wake)));
+    if (process == 0 || !receiver->open_socket(why))
+        return nullptr;
+    receiver->listener_ = std::thread([r = receiver.get()] { r->listen_loop(); });
+    return receiver;
+}
+
+bool Receiver::open_socket(std::string* why)
+{
+    auto failed = [&](const std::string& what) {
+        if (why)
+            *why = "quorvel: cannot listen in desktop directory " + directory_.path() + ": " + what;
+        return false;
+    };
+    signal_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    control_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (signal_fd_ < 0 || control_fd_ < 0)
+        return failed(std::string("eventfd: ") + std::strerror(errno));
+    const std::string name = socket_name(process_);
+    const std::string temporary = name + ".new";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = directory_.entry_path(temporary);
+    if (path.size() >= sizeof address.sun_path)
+        return failed("its path is too long for a socket");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listen_fd_ < 0)
+        return failed(std::string("socket: ") + std::strerror(errno));
+    ::unlinkat(directory_.fd(), temporary.c_str(), 0);
+    // Bound and listening under a passing name first, so that a connection refused at the
+    // final name always means a process that is gone.
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return failed(std::string("bind: ") + std::strerror(errno));
+    if (::listen(listen_fd_, 64) != 0 ||
+        ::renameat(directory_.fd(), temporary.c_str(), directory_.fd(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(directory_.fd(), temporary.c_str(), 0);
+        return failed(std::strerror(error));
+    }
+    return true;
+}
+
+Receiver::~Receiver()
+{
+    if (listener_.joinable()) {
+        stopping_ = true;
+        poke_listener();
+        listener_.join();
+        ::unlinkat(directory_.fd(), socket_name(process_).c_str(), 0);
+    }
+    inbox_.clear();
+    for (int fd : {listen_fd_, signal_fd_, control_fd_}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void Receiver::poke_listener()
+{
+    signal(control_fd_);
+}
+
+Receiver::Stats Receiver::stats() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stats_;
+}
+
+void Receiver::set_waiting(bool waiting)
+{
+    last_look_ms_ = now_ms();
+    waiting_ = waiting;
+}
+
+bool Receiver::hung() const
+{
+    return !waiting_ && now_ms() - last_look_ms_ > kHungAfterMs;
+}
+
+void Receiver::listen_loop()
+{
+    std::vector<std::shared_ptr<Connection>> connections;
+    std::vector<pollfd> fds;
+    const uid_t me = ::geteuid();
+    while (!stopping_) {
+        fds.clear();
+        fds.push_back({control_fd_, POLLIN, 0});
+        fds.push_back({listen_fd_, POLLIN, 0});
+        for (auto& c : connections)
+            fds.push_back({c->fd, static_cast<short>(c->busy ? 0 : POLLIN), 0});
+        int ready = ::poll(fds.data(), fds.size(), -1);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ++stats_.listener_wakeups;
+        }
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN)
+            drain(control_fd_);
+        if (stopping_)
+            break;
+        if (fds[1].revents & POLLIN) {
+            int fd;
+            while ((fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+                // Only the same user gets in; anyone else is closed before a byte is read.
+                if (peer_uid(fd) != static_cast<long>(me)) {
+                    ::close(fd);
+                    std::lock_guard<std::mutex> guard(mutex_);
+                    ++stats_.refused_peers;
+                    continue;
+                }
+                auto c = std::make_shared<Connection>();
+                c->fd = fd;
+                connections.push_back(std::move(c));
+            }
+        }
+        // Connections polled this round, and those whose request was just answered with a
+        // frame already read behind it.
+        const std::size_t polled = fds.size() - 2;
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            auto& c = connections[i];
+            if (c->busy)
+                continue;
+            const bool readable = i < polled && (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR));
+            if (readable || !c->buffer.empty())
+                read_from(c);
+        }
+        std::erase_if(connections, [](const std::shared_ptr<Connection>& c) { return c->closed; });
+    }
+    for (auto& c : connections)
+        close_connection(c);
+}
+
+void Receiver::close_connection(const std::shared_ptr<Connection>& connection)
+{
+    if (connection->closed)
+        return;
+    connection->closed = true;
+    ::close(connection->fd);
+    connection->fd = -1;
+}
+
+void Receiver::read_from(const std::shared_ptr<Connection>& c)
+{
+    char chunk[65536];
+    for (;;) {
+        if (c->buffer.size() >= kHeaderSize + kMaxPayload)
+            break;
+        const std::size_t room = std::min(sizeof chunk, kHeaderSize + kMaxPayload - c->buffer.size());
+        ssize_t n = ::recv(c->fd, chunk, room, MSG_DONTWAIT);
+        if (n > 0) {
+            c->buffer.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The other end is gone or broke. Whole frames it sent before are still handled (a
+        // post is often the last thing a sender does); a frame it left unfinished is dropped.
+        c->ended = true;
+        break;
+    }
+    auto drop = [&] {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ++stats_.dropped_frames;
+        }
+        close_connection(c);
+    };
+    while (!c->busy && c->buffer.size() >= kHeaderSize) {
+        auto request = std::make_unique<Request>();
+        if (!decode_header(c->buffer.data(), request->header) || request->header.kind == Kind::reply)
+            return drop();
+        const std::size_t total = kHeaderSize + request->header.length;
+        if (c->buffer.size() < total)
+            break;
+        const std::string_view payload(c->buffer.data() + kHeaderSize, request->header.length);
+        bool good = false;
+        switch (request->header.kind) {
+        case Kind::list:
+        case Kind::is_window:
+            good = payload.empty();
+            break;
+        case Kind::find:
+            good = decode(payload, request->find);
+            break;
+        case Kind::child:
+            good = decode_child(payload, request->child_id);
+            break;
+        case Kind::send:
+        case Kind::post:
+            good = decode(payload, request->message);
+            break;
+        case Kind::reply:
+            break;
+        }
+        if (!good)
+            return drop();
+        c->buffer.erase(0, total);
+        if (request->header.kind == Kind::send && (request->message.flags & kAbortIfHung) && hung()) {
+            Reply reply;
+            reply.status = Status::hung;
+            if (write_all(c->fd, frame(Kind::reply, request->header.id, 0, encode(reply)), Clock::now() + kReplyWrite) !=
+                IoResult::ok)
+                return close_connection(c);
+            continue;
+        }
+        request->connection = c;
+        c->busy = true;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            inbox_.push_back(std::move(request));
+            if (wake_)
+                ++stats_.wakes;
+        }
+        signal(signal_fd_);
+        if (wake_)
+            wake_();
+    }
+    if (c->ended && !c->busy)
+        close_connection(c);
+}
+
+int Receiver::dispatch()
+{
+    last_look_ms_ = now_ms();
+    drain(signal_fd_);
+    int handled = 0;
+    for (;;) {
+        std::unique_ptr<Request> request;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (inbox_.empty())
+                break;
+            request = std::move(inbox_.front());
+            inbox_.pop_front();
+        }
+        handle(*request);
+        ++handled;
+        last_look_ms_ = now_ms();
+    }
+    return handled;
+}
+
+void Receiver::handle(Request& request)
+{
+    Connection& c = *request.connection;
+    Reply reply = answer(request);
+    if (request.header.kind != Kind::post) {
+        if (write_all(c.fd, frame(Kind::reply, request.header.id, 0, encode(reply)), Clock::now() + kReplyWrite) !=
+            IoResult::ok)
+            ::shutdown(c.fd, SHUT_RDWR);  // the listener sees the end and closes it
+    }
+    finish(c);
+}
+
+void Receiver::finish(Connection& connection)
+{
+    connection.busy = false;
+    poke_listener();
+}
+
+Reply Receiver::answer(const Request& request)
+{
+    Reply reply;
+    const Handle window = request.header.window;
+    const std::uint32_t local = local_of(window);
+    const bool mine = process_of(window) == process_ && local != 0;
+    switch (request.header.kind) {
+    case Kind::list: {
+        std::size_t budget = kMaxPayload - 64;
+        for (auto& w : windows_.top_level_windows()) {
+            WindowInfo info{make_handle(process_, w.handle), static_cast<std::uint32_t>(::getpid()), w.thread,
+                            w.class_name.substr(0, 255), w.caption.substr(0, kListCaption)};
+            const std::size_t size = 28 + info.class_name.size() + info.caption.size();
+            if (size > budget || reply.windows.size() >= 4096)
+                break;
+            budget -= size;
+            reply.windows.push_back(std::move(info));
+        }
+        return reply;
+    }
+    case Kind::find:
+        for (auto& w : windows_.top_level_windows()) {
+            if (request.find.class_name && !same_ascii_case(*request.find.class_name, w.class_name))
+                continue;
+            if (request.find.caption && !same_ascii_case(*request.find.caption, w.caption))
+                continue;
+            reply.value = static_cast<std::int64_t>(make_handle(process_, w.handle));
+            return reply;
+        }
+        reply.status = Status::no_window;
+        return reply;
+    case Kind::child:
+        if (mine && windows_.is_window(local)) {
+            if (std::uint32_t child = windows_.child_by_id(local, request.child_id)) {
+                reply.value = static_cast<std::int64_t>(make_handle(process_, child));
+                return reply;
+            }
+        }
+        reply.status = Status::no_window;
+        return reply;
+    case Kind::is_window:
+        if (!mine || !windows_.is_window(local))
+            reply.status = Status::no_window;
+        return reply;
+    case Kind::send:
+        if (!mine)
+            reply.status = Status::no_window;
+        else
+            reply = answer_send(local, request.message);
+        return reply;
+    case Kind::post: {
+        const MessageRequest& m = request.message;
+        if (mine && (m.msg >= kUser || (!carries_address(m.msg) && m.msg != kGetText && m.msg != kSetText)))
+            windows_.post(local, m.msg, static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
+        return reply;
+    }
+    case Kind::reply:
+        break;
+    }
+    return reply;
+}
+
+Reply Receiver::answer_send(std::uint32_t local, const MessageRequest& m)
+{
+    Reply reply;
+    if (!windows_.is_window(local)) {
+        reply.status = Status::no_window;
+        return reply;
+    }
+    struct Delivering {
+        int& depth;
+        explicit Delivering(int& d) : depth(d) { ++depth; }
+        ~Delivering() { --depth; }
+    } scope(delivering_);
+    if (m.msg == kGetText) {
+        // The window writes into a buffer of ours, as large as the sender asked for (bounded);
+        // what comes back is what the window wrote, never more than that buffer.
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(m.wparam, kMaxText + 1));
+        std::string buffer(std::max<std::size_t>(size, 1), '\0');
+        const LRESULT result = windows_.deliver(local, m.msg, size, reinterpret_cast<LPARAM>(buffer.data()));
+        std::size_t length = size == 0 ? 0 : static_cast<std::size_t>(std::clamp<LRESULT>(result, 0, static_cast<LRESULT>(size - 1)));
+        length = std::min(length, ::strnlen(buffer.data(), size));
+        reply.text.assign(buffer.data(), length);
+        reply.value = static_cast<std::int64_t>(length);
+        return reply;
+    }
+    if (m.msg == kSetText) {
+        std::string text = m.text.value_or("");
+        reply.value = windows_.deliver(local, m.msg, 0, m.text ? reinterpret_cast<LPARAM>(text.c_str()) : 0);
+        return reply;
+    }
+    if (m.msg == kGetTextLength) {
+        reply.value = windows_.deliver(local, m.msg, 0, 0);
+        return reply;
+    }
+    if (m.msg < kUser && carries_address(m.msg)) {
+        reply.status = Status::refused;
+        return reply;
+    }
+    reply.value = windows_.deliver(local, m.msg, static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
+    return reply;
+}
+
+}  // namespace win32::desktop

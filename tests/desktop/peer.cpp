@@ -1,0 +1,43 @@
+// A process of the desktop with made-up windows, for tests to reach from outside: it prints
+// "ready N" (its desktop process number) once it listens, and ends when its stdin closes.
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+#include "desktop/atom_file.h"
+#include "desktop/receiver.h"
+#include "fake_windows.h"
+
+using namespace win32::desktop;
+
+int main()
+{
+    auto directory = Directory::open_default();
+    if (!directory)
+        return 4;
+    SharedAtomTable atoms(*directory);
+    qtest::FakeWindows windows(atoms);
+    const std::uint32_t process = atoms.claim_process_number();
+    std::string why;
+    auto receiver = Receiver::start(*directory, process, windows, {}, &why);
+    if (!receiver) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 4;
+    }
+    std::printf("ready %u\n", process);
+    std::fflush(stdout);
+    for (;;) {
+        pollfd fds[2] = {{receiver->signal_fd(), POLLIN, 0}, {0, POLLIN, 0}};
+        receiver->set_waiting(true);
+        ::poll(fds, 2, -1);
+        receiver->set_waiting(false);
+        if (fds[1].revents) {
+            char c;
+            if (::read(0, &c, 1) <= 0)
+                break;
+        }
+        receiver->dispatch();
+        windows.run_posted();
+    }
+    return 0;
+}
