@@ -156,7 +156,15 @@ TEST_F(PeerTest, TextCrossesWithItsLengthCheckedAndIntegersStayIntegers)
 TEST_F(PeerTest, PostArrivesWithoutWaiting)
 {
     EXPECT_TRUE(sender->post(dialog(), atom("QTEST_SUM"), 40, 2).ok());
-    EXPECT_EQ(sender->send(dialog(), atom("QTEST_LAST_POSTED"), 0, 0, std::nullopt, 0, kWait).value, 42);
+    // A send may overtake the post (sent messages go before the queue), so ask until the
+    // peer's loop has taken it.
+    std::int64_t seen = 0;
+    for (int i = 0; i < 200 && seen != 42; ++i) {
+        seen = sender->send(dialog(), atom("QTEST_LAST_POSTED"), 0, 0, std::nullopt, 0, kWait).value;
+        if (seen != 42)
+            std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(seen, 42);
     EXPECT_TRUE(sender->post(dialog(), kGetLine, 0, 0x1000).ok()) << "written, then refused there";
     EXPECT_TRUE(sender->is_window(dialog(), kWait).ok()) << "the peer lives";
 }

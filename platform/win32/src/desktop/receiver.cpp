@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "desktop/socket_io.h"
@@ -84,6 +85,7 @@ struct Receiver::Connection {
     int fd = -1;
     std::string buffer;  // bytes read and not yet taken as a frame
     std::atomic<bool> busy{false};
+    std::atomic<bool> armed{true};  // in the epoll set for its next event
     bool ended = false;  // the other end will send no more
     bool closed = false;
 };
@@ -123,6 +125,9 @@ bool Receiver::open_socket(std::string* why)
     control_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (signal_fd_ < 0 || control_fd_ < 0)
         return failed(std::string("eventfd: ") + std::strerror(errno));
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd_ < 0)
+        return failed(std::string("epoll: ") + std::strerror(errno));
     const std::string name = socket_name(process_);
     const std::string temporary = name + ".new";
     sockaddr_un address{};
@@ -139,6 +144,13 @@ bool Receiver::open_socket(std::string* why)
     // final name always means a process that is gone.
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return failed(std::string("bind: ") + std::strerror(errno));
+    epoll_event control{}, incoming{};
+    control.events = incoming.events = EPOLLIN;
+    control.data.ptr = &control_fd_;
+    incoming.data.ptr = &listen_fd_;
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, control_fd_, &control) != 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &incoming) != 0)
+        return failed(std::string("epoll: ") + std::strerror(errno));
     if (::listen(listen_fd_, 64) != 0 ||
         ::renameat(directory_.fd(), temporary.c_str(), directory_.fd(), name.c_str()) != 0) {
         const int error = errno;
@@ -157,7 +169,7 @@ Receiver::~Receiver()
         ::unlinkat(directory_.fd(), socket_name(process_).c_str(), 0);
     }
     inbox_.clear();
-    for (int fd : {listen_fd_, signal_fd_, control_fd_}) {
+    for (int fd : {listen_fd_, signal_fd_, control_fd_, epoll_fd_}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -187,16 +199,14 @@ bool Receiver::hung() const
 
 void Receiver::listen_loop()
 {
-    std::vector<std::shared_ptr<Connection>> connections;
-    std::vector<pollfd> fds;
+    // The listener's epoll set: the control eventfd, the listening socket, and each connection
+    // armed for one event at a time, so that a connection with a request in flight is not looked
+    // at until the user-interface thread has answered it and armed it again.
+    std::unordered_map<Connection*, std::shared_ptr<Connection>> connections;
     const uid_t me = ::geteuid();
+    epoll_event events[16];
     while (!stopping_) {
-        fds.clear();
-        fds.push_back({control_fd_, POLLIN, 0});
-        fds.push_back({listen_fd_, POLLIN, 0});
-        for (auto& c : connections)
-            fds.push_back({c->fd, static_cast<short>(c->busy ? 0 : POLLIN), 0});
-        int ready = ::poll(fds.data(), fds.size(), -1);
+        int ready = ::epoll_wait(epoll_fd_, events, 16, -1);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ++stats_.listener_wakeups;
@@ -206,40 +216,62 @@ void Receiver::listen_loop()
                 continue;
             break;
         }
-        if (fds[0].revents & POLLIN)
-            drain(control_fd_);
-        if (stopping_)
-            break;
-        if (fds[1].revents & POLLIN) {
-            int fd;
-            while ((fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-                // Only the same user gets in; anyone else is closed before a byte is read.
-                if (peer_uid(fd) != static_cast<long>(me)) {
-                    ::close(fd);
-                    std::lock_guard<std::mutex> guard(mutex_);
-                    ++stats_.refused_peers;
-                    continue;
+        for (int i = 0; i < ready && !stopping_; ++i) {
+            void* tag = events[i].data.ptr;
+            if (tag == &control_fd_) {
+                drain(control_fd_);
+                // A request answered with the next frame already read behind it.
+                for (auto& [raw, c] : connections) {
+                    if (!c->busy && !c->closed && !c->buffer.empty())
+                        read_from(c);
                 }
-                auto c = std::make_shared<Connection>();
-                c->fd = fd;
-                connections.push_back(std::move(c));
+            } else if (tag == &listen_fd_) {
+                int fd;
+                while ((fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+                    // Only the same user gets in; anyone else is closed before a byte is read.
+                    if (peer_uid(fd) != static_cast<long>(me)) {
+                        ::close(fd);
+                        std::lock_guard<std::mutex> guard(mutex_);
+                        ++stats_.refused_peers;
+                        continue;
+                    }
+                    auto c = std::make_shared<Connection>();
+                    c->fd = fd;
+                    epoll_event e{};
+                    e.events = EPOLLIN | EPOLLONESHOT;
+                    e.data.ptr = c.get();
+                    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+                        ::close(fd);
+                        continue;
+                    }
+                    connections.emplace(c.get(), std::move(c));
+                }
+            } else if (auto it = connections.find(static_cast<Connection*>(tag)); it != connections.end()) {
+                read_from(it->second);
             }
         }
-        // Connections polled this round, and those whose request was just answered with a
-        // frame already read behind it.
-        const std::size_t polled = fds.size() - 2;
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            auto& c = connections[i];
-            if (c->busy)
+        for (auto it = connections.begin(); it != connections.end();) {
+            Connection& c = *it->second;
+            if (c.closed) {
+                it = connections.erase(it);
                 continue;
-            const bool readable = i < polled && (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR));
-            if (readable || !c->buffer.empty())
-                read_from(c);
+            }
+            if (!c.busy && !c.armed)
+                arm(c);
+            ++it;
         }
-        std::erase_if(connections, [](const std::shared_ptr<Connection>& c) { return c->closed; });
     }
-    for (auto& c : connections)
+    for (auto& [raw, c] : connections)
         close_connection(c);
+}
+
+void Receiver::arm(Connection& connection)
+{
+    connection.armed = true;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLONESHOT;
+    e.data.ptr = &connection;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, connection.fd, &e);
 }
 
 void Receiver::close_connection(const std::shared_ptr<Connection>& connection)
@@ -247,12 +279,14 @@ void Receiver::close_connection(const std::shared_ptr<Connection>& connection)
     if (connection->closed)
         return;
     connection->closed = true;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, connection->fd, nullptr);
     ::close(connection->fd);
     connection->fd = -1;
 }
 
 void Receiver::read_from(const std::shared_ptr<Connection>& c)
 {
+    c->armed = false;  // its one event is taken
     char chunk[65536];
     for (;;) {
         if (c->buffer.size() >= kHeaderSize + kMaxPayload)
@@ -368,8 +402,19 @@ void Receiver::handle(Request& request)
 
 void Receiver::finish(Connection& connection)
 {
+    // Bytes already read behind the request need the listener; otherwise arming the connection
+    // is enough, and the listener sleeps on until the peer writes again.
+    const bool more = !connection.buffer.empty() || connection.ended;
     connection.busy = false;
-    poke_listener();
+    if (more) {
+        poke_listener();
+    } else {
+        connection.armed = true;
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLONESHOT;
+        e.data.ptr = &connection;
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, connection.fd, &e);
+    }
 }
 
 Reply Receiver::answer(const Request& request)

@@ -6,7 +6,7 @@
 // the user-interface thread look (the `wake` callback, and signal_fd() for waits that poll) and
 // that thread handles the queue in dispatch(), inside whatever message wait it is in. Each
 // connection has at most one request in flight; the listener reads its next frame only once
-// the last one is answered. An idle receiver sleeps in poll() and wakes nobody.
+// the last one is answered. An idle receiver sleeps in epoll_wait() and wakes nobody.
 #pragma once
 
 #include <atomic>
@@ -36,7 +36,7 @@ bool carries_address(UINT msg);
 class Receiver {
 public:
     struct Stats {
-        std::uint64_t listener_wakeups = 0;  // returns from the listener's poll()
+        std::uint64_t listener_wakeups = 0;  // returns from the listener's epoll_wait()
         std::uint64_t wakes = 0;             // calls of the wake callback
         std::uint64_t refused_peers = 0;     // connections of another user
         std::uint64_t dropped_frames = 0;    // malformed, over-long or unknown frames
@@ -76,6 +76,7 @@ private:
     void finish(Connection& connection);
     bool hung() const;
     void poke_listener();
+    void arm(Connection& connection);
 
     const Directory& directory_;
     std::uint32_t process_;
@@ -84,6 +85,7 @@ private:
     int listen_fd_ = -1;
     int signal_fd_ = -1;   // eventfd: requests wait for the user-interface thread
     int control_fd_ = -1;  // eventfd: the listener has something to look at (stop, a finished request)
+    int epoll_fd_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread listener_;
 
