@@ -46,7 +46,8 @@ bool write_all_at(int fd, const char* data, size_t size, off_t at)
 
 }  // namespace
 
-SharedAtomTable::SharedAtomTable(const Directory& directory) : path_(directory.entry_path(kFileName))
+SharedAtomTable::SharedAtomTable(const Directory& directory, bool report)
+    : path_(directory.entry_path(kFileName)), report_(report)
 {
     fd_ = ::openat(directory.fd(), kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -77,7 +78,8 @@ void SharedAtomTable::fail(const std::string& reason)
     if (!error_.empty())
         return;
     error_ = "quorvel: atom table " + path_ + " cannot be used: " + reason;
-    std::fprintf(stderr, "%s\n", error_.c_str());
+    if (report_)
+        std::fprintf(stderr, "%s\n", error_.c_str());
 }
 
 bool SharedAtomTable::lock()

@@ -24,7 +24,8 @@ public:
     static constexpr size_t kCapacity = kLast - kFirst + 1;
     static constexpr std::uint32_t kLastProcess = 0xFFFFFF;
 
-    explicit SharedAtomTable(const Directory& directory);
+    // `report`: write the reason on stderr the first time the table turns out unusable.
+    explicit SharedAtomTable(const Directory& directory, bool report = true);
     ~SharedAtomTable() override;
     SharedAtomTable(const SharedAtomTable&) = delete;
     SharedAtomTable& operator=(const SharedAtomTable&) = delete;
@@ -49,6 +50,7 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string error_;
+    bool report_;
     std::unordered_map<std::string, UINT> numbers_;  // by lower-case name
     std::uint32_t processes_ = 0;
     std::uint64_t parsed_ = 0;  // bytes of the file read so far
