@@ -247,3 +247,16 @@ TEST(SharedAtoms, TableThatIsNoFileIsRefused)
     testing::internal::GetCapturedStderr();
     EXPECT_NE(table.error().find("cannot open it"), std::string::npos) << table.error();
 }
+
+TEST(SharedAtoms, FileLargerThanAnyTableIsDamagedAndNotRead)
+{
+    qtest::ScratchDesktop scratch;
+    auto dir = scratch.open();
+    ASSERT_TRUE(dir);
+    const std::string path = dir->entry_path(SharedAtomTable::kFileName);
+    write_file(path, kMagic);
+    ASSERT_EQ(::truncate(path.c_str(), 1ll << 40), 0);  // sparse: a terabyte that takes no room
+    SharedAtomTable table(*dir, false);
+    EXPECT_EQ(table.find_or_add("x"), 0u);
+    EXPECT_NE(table.error().find("larger than any atom table can be"), std::string::npos) << table.error();
+}

@@ -165,7 +165,8 @@ TEST_F(PeerTest, PostArrivesWithoutWaiting)
             std::this_thread::sleep_for(milliseconds(10));
     }
     EXPECT_EQ(seen, 42);
-    EXPECT_TRUE(sender->post(dialog(), kGetLine, 0, 0x1000).ok()) << "written, then refused there";
+    EXPECT_EQ(sender->post(dialog(), kGetLine, 0, 0x1000).status, Status::refused);
+    EXPECT_EQ(sender->post(dialog(), kSetText, 0, 0x1000).status, Status::refused) << "only a send carries a text";
     EXPECT_TRUE(sender->is_window(dialog(), kWait).ok()) << "the peer lives";
 }
 

@@ -109,6 +109,7 @@ TEST_F(WinmsgTest, FailuresEndInTheirStatusWithOneLineSayingWhy)
         {"text 0x7777700020000", 1, "no window \"0x7777700020000\""},
         {"click class:Nothing 1002", 1, "no window \"class:Nothing\""},
         {"send Quorvel 0xC4 0 4096", 2, "carries an address"},
+        {"post Quorvel WM_SETTEXT 0 4096", 2, "carries an address"},
         {"send Quorvel QTEST_HANG --timeout 300", 3, "no answer before the timeout"},
     };
     for (const Case& c : cases) {

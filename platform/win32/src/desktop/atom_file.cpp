@@ -121,6 +121,13 @@ bool SharedAtomTable::catch_up()
     }
     if (size == parsed_)
         return true;
+    // The largest table that can be whole: every number named with the longest name, and every
+    // process number claimed. Anything larger is damaged, and is not read into memory.
+    constexpr std::uint64_t kLargest = sizeof kMagic + kCapacity * (2 + kMaxName) + 2ull * kLastProcess;
+    if (size > kLargest) {
+        fail("it is larger than any atom table can be (" + std::to_string(size) + " bytes)");
+        return false;
+    }
     std::vector<char> tail(size - parsed_);
     size_t got = 0;
     while (got < tail.size()) {

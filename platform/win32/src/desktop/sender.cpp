@@ -55,7 +55,7 @@ const char* describe(Status status)
     case Status::no_window:
         return "no such window";
     case Status::refused:
-        return "the message carries an address and cannot go to another process";
+        return "the message carries an address and cannot go to another process this way";
     case Status::hung:
         return "the window's thread is not responding";
     case Status::timeout:
@@ -341,6 +341,8 @@ Outcome Sender::send(Handle window, UINT msg, WPARAM wParam, LPARAM lParam, std:
 
 Outcome Sender::post(Handle window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == kSetText || msg == kGetText || carries_address(msg))
+        return failed(Status::refused);
     MessageRequest m;
     m.msg = msg;
     m.wparam = wParam;

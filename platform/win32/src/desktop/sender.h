@@ -27,7 +27,6 @@ class Receiver;
 constexpr UINT kSmtoNormal = 0x0000;
 constexpr UINT kSmtoBlock = 0x0001;
 constexpr UINT kSmtoAbortIfHung = 0x0002;
-constexpr UINT kSmtoNoTimeoutIfNotHung = 0x0008;
 
 struct Outcome {
     Status status = Status::ok;
@@ -62,6 +61,7 @@ public:
     // wParam - 1 bytes in Outcome::text. Every other message carries wParam and lParam as they are.
     Outcome send(Handle window, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::string_view> text,
                  UINT flags, int timeout_ms);
+    // Refused for a message that only a send can carry across (a text, an address).
     Outcome post(Handle window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:
