@@ -29,6 +29,7 @@ FakeWindows::FakeWindows(win32::AtomTable& atoms)
     die = atoms.find_or_add("QTEST_DIE");
     sum = atoms.find_or_add("QTEST_SUM");
     last_posted = atoms.find_or_add("QTEST_LAST_POSTED");
+    ask_back = atoms.find_or_add("QTEST_ASK_BACK");
 }
 
 std::uint32_t FakeWindows::handle_of(std::uint32_t parent, int id) const
@@ -105,6 +106,8 @@ LRESULT FakeWindows::deliver(std::uint32_t handle, UINT msg, WPARAM wParam, LPAR
         ::_exit(9);
     if (msg == sum)
         return static_cast<LRESULT>(wParam + static_cast<WPARAM>(lParam));
+    if (msg == ask_back && on_ask_back)
+        return on_ask_back(wParam);
     if (msg == last_posted)
         return static_cast<LRESULT>(posted_sum);
     return 0;

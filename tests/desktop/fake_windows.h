@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ public:
     UINT die = 0;          // "QTEST_DIE": the process ends in the middle of the send
     UINT sum = 0;          // "QTEST_SUM": returns wParam + lParam
     UINT last_posted = 0;  // "QTEST_LAST_POSTED": returns the wParam of the last posted QTEST_SUM
+    UINT ask_back = 0;     // "QTEST_ASK_BACK": returns on_ask_back(wParam), a send back to that window
     std::uint64_t posted_sum = 0;
+    std::function<LRESULT(std::uint64_t window)> on_ask_back;
 
 private:
     std::uint32_t handle_of(std::uint32_t parent, int id) const;

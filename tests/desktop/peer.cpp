@@ -6,6 +6,7 @@
 
 #include "desktop/atom_file.h"
 #include "desktop/receiver.h"
+#include "desktop/sender.h"
 #include "fake_windows.h"
 
 using namespace win32::desktop;
@@ -24,6 +25,12 @@ int main()
         std::fprintf(stderr, "%s\n", why.c_str());
         return 4;
     }
+    // Asked to, it sends back to the asker while the asker waits for it.
+    Sender sender(*directory, receiver.get());
+    windows.on_ask_back = [&](std::uint64_t window) -> LRESULT {
+        Outcome outcome = sender.send(window, 0x000E, 0, 0, std::nullopt, kSmtoNormal, 2000);
+        return outcome.ok() ? outcome.value + 1000 : -static_cast<LRESULT>(outcome.status);
+    };
     std::printf("ready %u\n", process);
     std::fflush(stdout);
     for (;;) {

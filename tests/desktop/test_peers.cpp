@@ -283,6 +283,22 @@ TEST_F(PeerTest, ProcessOfAnotherUserIsRefused)
     EXPECT_TRUE(sender->is_window(dialog(), kWait).ok());
 }
 
+TEST_F(PeerTest, SendsThatCrossEachOtherAreHandledWhileWaitingUnlessBlocked)
+{
+    // This process on the desktop too: its windows answer only while its own send waits.
+    qtest::FakeWindows mine(*atoms);
+    std::string why;
+    auto own = Receiver::start(*directory, atoms->claim_process_number(), mine, {}, &why);
+    ASSERT_TRUE(own) << why;
+    Sender pumping(*directory, own.get());
+    const Handle my_dialog = make_handle(own->process(), qtest::kDialog);
+    Outcome outcome = pumping.send(dialog(), atom("QTEST_ASK_BACK"), my_dialog, 0, std::nullopt, kSmtoNormal, 4000);
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.value, 1007) << "the peer read our caption's length inside our send";
+    outcome = pumping.send(dialog(), atom("QTEST_ASK_BACK"), my_dialog, 0, std::nullopt, kSmtoBlock, 500);
+    EXPECT_EQ(outcome.status, Status::timeout) << "SMTO_BLOCK handles nothing while it waits";
+}
+
 // The receiver in this process, with a thread of the test as its user-interface thread.
 TEST(DesktopReceiver, WakesItsThreadOncePerRequestAndNeverWhenIdle)
 {
