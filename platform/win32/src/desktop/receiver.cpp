@@ -85,7 +85,6 @@ struct Receiver::Connection {
     int fd = -1;
     std::string buffer;  // bytes read and not yet taken as a frame
     std::atomic<bool> busy{false};
-    std::atomic<bool> armed{true};  // in the epoll set for its next event
     bool ended = false;  // the other end will send no more
     bool closed = false;
 };
@@ -222,7 +221,7 @@ void Receiver::listen_loop()
                 drain(control_fd_);
                 // A request answered with the next frame already read behind it.
                 for (auto& [raw, c] : connections) {
-                    if (!c->busy && !c->closed && !c->buffer.empty())
+                    if (!c->busy && !c->closed && (!c->buffer.empty() || c->ended))
                         read_from(c);
                 }
             } else if (tag == &listen_fd_) {
@@ -250,16 +249,7 @@ void Receiver::listen_loop()
                 read_from(it->second);
             }
         }
-        for (auto it = connections.begin(); it != connections.end();) {
-            Connection& c = *it->second;
-            if (c.closed) {
-                it = connections.erase(it);
-                continue;
-            }
-            if (!c.busy && !c.armed)
-                arm(c);
-            ++it;
-        }
+        std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
     }
     for (auto& [raw, c] : connections)
         close_connection(c);
@@ -267,7 +257,6 @@ void Receiver::listen_loop()
 
 void Receiver::arm(Connection& connection)
 {
-    connection.armed = true;
     epoll_event e{};
     e.events = EPOLLIN | EPOLLONESHOT;
     e.data.ptr = &connection;
@@ -286,7 +275,6 @@ void Receiver::close_connection(const std::shared_ptr<Connection>& connection)
 
 void Receiver::read_from(const std::shared_ptr<Connection>& c)
 {
-    c->armed = false;  // its one event is taken
     char chunk[65536];
     for (;;) {
         if (c->buffer.size() >= kHeaderSize + kMaxPayload)
@@ -295,6 +283,10 @@ void Receiver::read_from(const std::shared_ptr<Connection>& c)
         ssize_t n = ::recv(c->fd, chunk, room, MSG_DONTWAIT);
         if (n > 0) {
             c->buffer.append(chunk, static_cast<std::size_t>(n));
+            // Less than asked for: the socket is empty for now, and the connection's next
+            // event says when it is not; no need to ask again only to hear EAGAIN.
+            if (static_cast<std::size_t>(n) < room)
+                break;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -363,8 +355,12 @@ void Receiver::read_from(const std::shared_ptr<Connection>& c)
         if (wake_)
             wake_();
     }
-    if (c->ended && !c->busy)
+    if (c->busy)
+        return;  // finish() arms it again once the request is answered
+    if (c->ended)
         close_connection(c);
+    else
+        arm(*c);
 }
 
 int Receiver::dispatch()
@@ -406,15 +402,10 @@ void Receiver::finish(Connection& connection)
     // is enough, and the listener sleeps on until the peer writes again.
     const bool more = !connection.buffer.empty() || connection.ended;
     connection.busy = false;
-    if (more) {
+    if (more)
         poke_listener();
-    } else {
-        connection.armed = true;
-        epoll_event e{};
-        e.events = EPOLLIN | EPOLLONESHOT;
-        e.data.ptr = &connection;
-        ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, connection.fd, &e);
-    }
+    else
+        arm(connection);
 }
 
 Reply Receiver::answer(const Request& request)
