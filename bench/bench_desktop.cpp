@@ -1,14 +1,17 @@
-// The desktop's cross-process send: a round trip through the sender, the peer's listener thread
-// and its user-interface thread, beside a bare Unix-socket ping-pong of the same frame sizes
-// between the same two kinds of process; prints the ratio (goal: at most 2). And an idle
-// receiver over 10 s: how often its listener wakes (goal: never).
+// The desktop's cross-process send: a round trip from the sender to the peer's user-interface
+// thread and back, beside a bare Unix-socket ping-pong of the same frame sizes between two
+// processes; prints the ratio (goal: at most 2). Measured twice: with the peer's wait polling the
+// receiver's signal_fd() (the request read by the thread that answers it), and with the peer
+// asleep in a display of its own that the listener's wake callback wakes (one more hand-over).
+// And an idle receiver over 10 s: how often its listener wakes (goal: never).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <functional>
+#include <sys/eventfd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,8 +43,8 @@ public:
 
 std::string g_desktop;
 std::unique_ptr<Directory> g_directory;
-pid_t g_receiver_pid = -1;
-std::uint32_t g_receiver_process = 0;
+pid_t g_receiver_pid = -1, g_woken_pid = -1;
+std::uint32_t g_receiver_process = 0, g_woken_process = 0;
 pid_t g_echo_pid = -1;
 int g_echo_fd = -1;
 
@@ -59,34 +62,45 @@ bool read_exact(int fd, char* data, std::size_t size)
     return true;
 }
 
-// A peer process like a real one: a receiver, and a thread that waits and dispatches.
-void start_receiver_process()
+// A peer process like a real one: a receiver, and a thread that waits and dispatches. Its wait
+// either polls the receiver's signal_fd() itself (as a loop that can poll does), or sleeps on a
+// display of its own that the receiver's wake callback wakes (as a loop in a backend's wait()).
+pid_t start_receiver_process(bool through_wake, std::uint32_t* number)
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0)
         std::exit(1);
-    g_receiver_pid = ::fork();
-    if (g_receiver_pid == 0) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
         auto directory = Directory::open(g_desktop, nullptr);
         SharedAtomTable atoms(*directory);
         OneWindow windows;
         std::uint32_t process = atoms.claim_process_number();
-        auto receiver = Receiver::start(*directory, process, windows, {}, nullptr);
+        const int display = ::eventfd(0, EFD_CLOEXEC);
+        std::function<void()> wake;
+        if (through_wake)
+            wake = [display] { const std::uint64_t one = 1; [[maybe_unused]] ssize_t n = ::write(display, &one, sizeof one); };
+        auto receiver = Receiver::start(*directory, process, windows, wake, nullptr);
         if (!receiver)
             ::_exit(1);
         [[maybe_unused]] ssize_t n = ::write(pipe_fds[1], &process, sizeof process);
         for (;;) {
-            pollfd p{receiver->signal_fd(), POLLIN, 0};
-            receiver->set_waiting(true);
+            pollfd p{through_wake ? display : receiver->signal_fd(), POLLIN, 0};
+            receiver->set_waiting(true, !through_wake);
             ::poll(&p, 1, -1);
             receiver->set_waiting(false);
+            if (through_wake) {
+                std::uint64_t count;
+                n = ::read(display, &count, sizeof count);
+            }
             receiver->dispatch();
         }
     }
     ::close(pipe_fds[1]);
-    if (!read_exact(pipe_fds[0], reinterpret_cast<char*>(&g_receiver_process), sizeof g_receiver_process))
+    if (!read_exact(pipe_fds[0], reinterpret_cast<char*>(number), sizeof *number))
         std::exit(1);
     ::close(pipe_fds[0]);
+    return pid;
 }
 
 // The bare comparison: a process that answers each request-sized frame with a reply-sized one.
@@ -109,10 +123,10 @@ void start_echo_process()
     g_echo_fd = fds[0];
 }
 
-void BM_CrossProcessSend(benchmark::State& state)
+void cross_process_send(benchmark::State& state, std::uint32_t process)
 {
     Sender sender(*g_directory);
-    const Handle window = make_handle(g_receiver_process, kWindow);
+    const Handle window = make_handle(process, kWindow);
     WPARAM w = 0;
     for (auto _ : state) {
         Outcome outcome = sender.send(window, 0xC000, w, 0, std::nullopt, kSmtoNormal, 5000);
@@ -123,7 +137,19 @@ void BM_CrossProcessSend(benchmark::State& state)
         ++w;
     }
 }
+
+void BM_CrossProcessSend(benchmark::State& state)
+{
+    cross_process_send(state, g_receiver_process);
+}
 BENCHMARK(BM_CrossProcessSend)->UseRealTime();
+
+// The same with the listener handing each request over to the waiting thread.
+void BM_CrossProcessSendThroughWake(benchmark::State& state)
+{
+    cross_process_send(state, g_woken_process);
+}
+BENCHMARK(BM_CrossProcessSendThroughWake)->UseRealTime();
 
 void BM_BareSocketPingPong(benchmark::State& state)
 {
@@ -189,10 +215,13 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double send = per_iteration_["BM_CrossProcessSend/real_time"];
-        double bare = per_iteration_["BM_BareSocketPingPong/real_time"];
+        const double bare = per_iteration_["BM_BareSocketPingPong/real_time"];
+        const double send = per_iteration_["BM_CrossProcessSend/real_time"];
+        const double woken = per_iteration_["BM_CrossProcessSendThroughWake/real_time"];
         if (send > 0 && bare > 0)
-            std::printf("cross-process send / bare socket ping-pong: %.2f\n", send / bare);
+            std::printf("cross-process send / bare socket ping-pong: %.2f (goal: at most 2)\n", send / bare);
+        if (woken > 0 && bare > 0)
+            std::printf("cross-process send through the wake callback / bare socket ping-pong: %.2f\n", woken / bare);
     }
 
 private:
@@ -208,7 +237,8 @@ int main(int argc, char** argv)
     if (!::mkdtemp(pattern))
         return 1;
     g_desktop = pattern;
-    start_receiver_process();
+    g_receiver_pid = start_receiver_process(false, &g_receiver_process);
+    g_woken_pid = start_receiver_process(true, &g_woken_process);
     start_echo_process();
     g_directory = Directory::open(g_desktop, nullptr);
     if (!g_directory)
@@ -219,8 +249,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    ::kill(g_receiver_pid, SIGKILL);
-    ::waitpid(g_receiver_pid, nullptr, 0);
+    for (pid_t pid : {g_receiver_pid, g_woken_pid}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     ::close(g_echo_fd);
     ::waitpid(g_echo_pid, nullptr, 0);
     g_directory.reset();

@@ -35,7 +35,7 @@ int main()
     std::fflush(stdout);
     for (;;) {
         pollfd fds[2] = {{receiver->signal_fd(), POLLIN, 0}, {0, POLLIN, 0}};
-        receiver->set_waiting(true);
+        receiver->set_waiting(true, true);
         ::poll(fds, 2, -1);
         receiver->set_waiting(false);
         if (fds[1].revents) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
@@ -190,6 +191,7 @@ TEST_F(PeerTest, PeerKilledInTheMiddleOfASendFailsAtOnce)
     const long long ms = elapsed_ms([&] { outcome = sender->send(dialog(), atom("QTEST_DIE"), 0, 0, std::nullopt, 0, Sender::kNoTimeout); });
     EXPECT_EQ(outcome.status, Status::peer_gone);
     EXPECT_LT(ms, 2000);
+    peer->reap();
     EXPECT_EQ(sender->is_window(dialog(), kWait).status, Status::no_window) << "and stays gone";
 }
 
@@ -307,16 +309,26 @@ TEST(DesktopReceiver, WakesItsThreadOncePerRequestAndNeverWhenIdle)
     ASSERT_TRUE(directory);
     SharedAtomTable atoms(*directory);
     qtest::FakeWindows windows(atoms);
+    // The thread sleeps as in a display backend's wait(), which only the wake callback ends.
+    const int display = ::eventfd(0, EFD_CLOEXEC);
     std::atomic<int> wakes{0};
+    auto wake = [&] {
+        ++wakes;
+        const std::uint64_t one = 1;
+        EXPECT_EQ(::write(display, &one, sizeof one), 8);
+    };
     std::string why;
-    auto receiver = Receiver::start(*directory, atoms.claim_process_number(), windows, [&] { ++wakes; }, &why);
+    auto receiver = Receiver::start(*directory, atoms.claim_process_number(), windows, wake, &why);
     ASSERT_TRUE(receiver) << why;
     std::atomic<bool> done{false};
     std::thread ui([&] {
         while (!done) {
-            pollfd p{receiver->signal_fd(), POLLIN, 0};
+            pollfd p{display, POLLIN, 0};
             receiver->set_waiting(true);
-            ::poll(&p, 1, 50);
+            if (::poll(&p, 1, 50) == 1) {
+                std::uint64_t count;
+                EXPECT_EQ(::read(display, &count, sizeof count), 8);
+            }
             receiver->set_waiting(false);
             receiver->dispatch();
         }
@@ -334,4 +346,5 @@ TEST(DesktopReceiver, WakesItsThreadOncePerRequestAndNeverWhenIdle)
     EXPECT_EQ(wakes.load(), 5);
     done = true;
     ui.join();
+    ::close(display);
 }

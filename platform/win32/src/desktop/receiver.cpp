@@ -81,12 +81,16 @@ bool carries_address(UINT msg)
     }
 }
 
-struct Receiver::Connection {
+// A connection belongs to one thread at a time: the one whose epoll_wait took its one armed
+// event (or, for frames already read, the listener when finish() hands it back). That thread
+// reads it, and either queues a request (then it is busy until answered) or arms it again.
+struct Receiver::Connection : std::enable_shared_from_this<Connection> {
     int fd = -1;
     std::string buffer;  // bytes read and not yet taken as a frame
     std::atomic<bool> busy{false};
+    std::atomic<bool> wants_listener{false};  // answered, with more already read behind it
     bool ended = false;  // the other end will send no more
-    bool closed = false;
+    std::atomic<bool> closed{false};
 };
 
 struct Receiver::Request {
@@ -120,12 +124,14 @@ bool Receiver::open_socket(std::string* why)
             *why = "quorvel: cannot listen in desktop directory " + directory_.path() + ": " + what;
         return false;
     };
-    signal_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    inbox_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     control_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (signal_fd_ < 0 || control_fd_ < 0)
+    if (inbox_fd_ < 0 || control_fd_ < 0)
         return failed(std::string("eventfd: ") + std::strerror(errno));
-    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_fd_ < 0)
+    connections_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    listener_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    signal_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (connections_fd_ < 0 || listener_fd_ < 0 || signal_fd_ < 0)
         return failed(std::string("epoll: ") + std::strerror(errno));
     const std::string name = socket_name(process_);
     const std::string temporary = name + ".new";
@@ -143,12 +149,17 @@ bool Receiver::open_socket(std::string* why)
     // final name always means a process that is gone.
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return failed(std::string("bind: ") + std::strerror(errno));
-    epoll_event control{}, incoming{};
-    control.events = incoming.events = EPOLLIN;
-    control.data.ptr = &control_fd_;
-    incoming.data.ptr = &listen_fd_;
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, control_fd_, &control) != 0 ||
-        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &incoming) != 0)
+    // The listener sleeps on its control, the listening socket and the connections; the
+    // user-interface thread's signal_fd() on the queue and the connections.
+    auto add = [](int set, int fd, void* tag) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.ptr = tag;
+        return ::epoll_ctl(set, EPOLL_CTL_ADD, fd, &e) == 0;
+    };
+    if (!add(listener_fd_, control_fd_, &control_fd_) || !add(listener_fd_, listen_fd_, &listen_fd_) ||
+        !add(listener_fd_, connections_fd_, &connections_fd_) || !add(signal_fd_, inbox_fd_, &inbox_fd_) ||
+        !add(signal_fd_, connections_fd_, &connections_fd_))
         return failed(std::string("epoll: ") + std::strerror(errno));
     if (::listen(listen_fd_, 64) != 0 ||
         ::renameat(directory_.fd(), temporary.c_str(), directory_.fd(), name.c_str()) != 0) {
@@ -168,7 +179,7 @@ Receiver::~Receiver()
         ::unlinkat(directory_.fd(), socket_name(process_).c_str(), 0);
     }
     inbox_.clear();
-    for (int fd : {listen_fd_, signal_fd_, control_fd_, epoll_fd_}) {
+    for (int fd : {listen_fd_, inbox_fd_, control_fd_, connections_fd_, listener_fd_, signal_fd_}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -185,10 +196,29 @@ Receiver::Stats Receiver::stats() const
     return stats_;
 }
 
-void Receiver::set_waiting(bool waiting)
+void Receiver::set_waiting(bool waiting, bool polls_signal_fd)
 {
     last_look_ms_ = now_ms();
     waiting_ = waiting;
+    // A wait that polls signal_fd() reads requests itself, in the dispatch() that follows; the
+    // listener stands aside meanwhile, sparing each request a hand-over from thread to thread.
+    if (waiting)
+        set_listener_reads(!polls_signal_fd);
+}
+
+void Receiver::set_listener_reads(bool reads)
+{
+    if (reads == listener_reads_)
+        return;
+    listener_reads_ = reads;
+    if (reads) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.ptr = &connections_fd_;
+        ::epoll_ctl(listener_fd_, EPOLL_CTL_ADD, connections_fd_, &e);
+    } else {
+        ::epoll_ctl(listener_fd_, EPOLL_CTL_DEL, connections_fd_, nullptr);
+    }
 }
 
 bool Receiver::hung() const
@@ -198,14 +228,13 @@ bool Receiver::hung() const
 
 void Receiver::listen_loop()
 {
-    // The listener's epoll set: the control eventfd, the listening socket, and each connection
-    // armed for one event at a time, so that a connection with a request in flight is not looked
-    // at until the user-interface thread has answered it and armed it again.
-    std::unordered_map<Connection*, std::shared_ptr<Connection>> connections;
+    // Owns every connection; a connection closed by the user-interface thread is let go on the
+    // listener's next wake.
+    std::vector<std::shared_ptr<Connection>> connections;
     const uid_t me = ::geteuid();
     epoll_event events[16];
     while (!stopping_) {
-        int ready = ::epoll_wait(epoll_fd_, events, 16, -1);
+        int ready = ::epoll_wait(listener_fd_, events, 16, -1);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ++stats_.listener_wakeups;
@@ -219,10 +248,9 @@ void Receiver::listen_loop()
             void* tag = events[i].data.ptr;
             if (tag == &control_fd_) {
                 drain(control_fd_);
-                // A request answered with the next frame already read behind it.
-                for (auto& [raw, c] : connections) {
-                    if (!c->busy && !c->closed && (!c->buffer.empty() || c->ended))
-                        read_from(c);
+                for (auto& c : connections) {
+                    if (c->wants_listener.exchange(false))
+                        read_from(*c, false);
                 }
             } else if (tag == &listen_fd_) {
                 int fd;
@@ -239,20 +267,31 @@ void Receiver::listen_loop()
                     epoll_event e{};
                     e.events = EPOLLIN | EPOLLONESHOT;
                     e.data.ptr = c.get();
-                    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+                    if (::epoll_ctl(connections_fd_, EPOLL_CTL_ADD, fd, &e) != 0) {
                         ::close(fd);
                         continue;
                     }
-                    connections.emplace(c.get(), std::move(c));
+                    connections.push_back(std::move(c));
                 }
-            } else if (auto it = connections.find(static_cast<Connection*>(tag)); it != connections.end()) {
-                read_from(it->second);
+            } else if (tag == &connections_fd_) {
+                take_connection_events(false);
             }
         }
-        std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
+        std::erase_if(connections, [](const std::shared_ptr<Connection>& c) { return c->closed.load(); });
     }
-    for (auto& [raw, c] : connections)
-        close_connection(c);
+    for (auto& c : connections) {
+        if (!c->closed)
+            close_connection(*c);
+    }
+}
+
+bool Receiver::take_connection_events(bool on_ui_thread)
+{
+    epoll_event events[16];
+    const int ready = ::epoll_wait(connections_fd_, events, 16, 0);
+    for (int i = 0; i < ready; ++i)
+        read_from(*static_cast<Connection*>(events[i].data.ptr), on_ui_thread);
+    return ready > 0;
 }
 
 void Receiver::arm(Connection& connection)
@@ -260,21 +299,20 @@ void Receiver::arm(Connection& connection)
     epoll_event e{};
     e.events = EPOLLIN | EPOLLONESHOT;
     e.data.ptr = &connection;
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, connection.fd, &e);
+    ::epoll_ctl(connections_fd_, EPOLL_CTL_MOD, connection.fd, &e);
 }
 
-void Receiver::close_connection(const std::shared_ptr<Connection>& connection)
+void Receiver::close_connection(Connection& connection)
 {
-    if (connection->closed)
-        return;
-    connection->closed = true;
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, connection->fd, nullptr);
-    ::close(connection->fd);
-    connection->fd = -1;
+    ::epoll_ctl(connections_fd_, EPOLL_CTL_DEL, connection.fd, nullptr);
+    ::close(connection.fd);
+    connection.fd = -1;
+    connection.closed = true;  // last: from here on the listener may let it go
 }
 
-void Receiver::read_from(const std::shared_ptr<Connection>& c)
+void Receiver::read_from(Connection& connection, bool on_ui_thread)
 {
+    Connection* c = &connection;
     char chunk[65536];
     for (;;) {
         if (c->buffer.size() >= kHeaderSize + kMaxPayload)
@@ -303,7 +341,7 @@ void Receiver::read_from(const std::shared_ptr<Connection>& c)
             std::lock_guard<std::mutex> guard(mutex_);
             ++stats_.dropped_frames;
         }
-        close_connection(c);
+        close_connection(*c);
     };
     while (!c->busy && c->buffer.size() >= kHeaderSize) {
         auto request = std::make_unique<Request>();
@@ -340,25 +378,27 @@ void Receiver::read_from(const std::shared_ptr<Connection>& c)
             reply.status = Status::hung;
             if (write_all(c->fd, frame(Kind::reply, request->header.id, 0, encode(reply)), Clock::now() + kReplyWrite) !=
                 IoResult::ok)
-                return close_connection(c);
+                return close_connection(*c);
             continue;
         }
-        request->connection = c;
+        request->connection = c->shared_from_this();
         c->busy = true;
+        const bool wake = wake_ && !on_ui_thread;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             inbox_.push_back(std::move(request));
-            if (wake_)
+            if (wake)
                 ++stats_.wakes;
         }
-        signal(signal_fd_);
-        if (wake_)
+        if (!on_ui_thread)
+            signal(inbox_fd_);
+        if (wake)
             wake_();
     }
     if (c->busy)
         return;  // finish() arms it again once the request is answered
     if (c->ended)
-        close_connection(c);
+        close_connection(*c);
     else
         arm(*c);
 }
@@ -366,21 +406,31 @@ void Receiver::read_from(const std::shared_ptr<Connection>& c)
 int Receiver::dispatch()
 {
     last_look_ms_ = now_ms();
-    drain(signal_fd_);
+    drain(inbox_fd_);
     int handled = 0;
     for (;;) {
         std::unique_ptr<Request> request;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            if (inbox_.empty())
-                break;
-            request = std::move(inbox_.front());
-            inbox_.pop_front();
+            if (!inbox_.empty()) {
+                request = std::move(inbox_.front());
+                inbox_.pop_front();
+            }
         }
+        if (!request) {
+            // Frames that no thread has read yet are read here, and queued behind.
+            if (take_connection_events(true))
+                continue;
+            break;
+        }
+        // While the thread is busy with a request, the listener reads the next ones: it
+        // answers a SMTO_ABORTIFHUNG sender, and wakes the thread's next wait of any kind.
+        set_listener_reads(true);
         handle(*request);
         ++handled;
         last_look_ms_ = now_ms();
     }
+    set_listener_reads(true);
     return handled;
 }
 
@@ -402,10 +452,12 @@ void Receiver::finish(Connection& connection)
     // is enough, and the listener sleeps on until the peer writes again.
     const bool more = !connection.buffer.empty() || connection.ended;
     connection.busy = false;
-    if (more)
+    if (more) {
+        connection.wants_listener = true;
         poke_listener();
-    else
+    } else {
         arm(connection);
+    }
 }
 
 Reply Receiver::answer(const Request& request)

@@ -1,12 +1,13 @@
 // The receiving side of the desktop: the process's socket, and the requests that other
 // processes send through it.
 //
-// A listener thread accepts connections, lets in only processes of the same user, reads and
-// decodes frames, and queues each request. Nothing of the windowing layer runs on it: it makes
-// the user-interface thread look (the `wake` callback, and signal_fd() for waits that poll) and
-// that thread handles the queue in dispatch(), inside whatever message wait it is in. Each
-// connection has at most one request in flight; the listener reads its next frame only once
-// the last one is answered. An idle receiver sleeps in epoll_wait() and wakes nobody.
+// A listener thread accepts connections and lets in only processes of the same user. Frames are
+// read and decoded by whichever thread takes a connection's event: the user-interface thread,
+// when its wait polls signal_fd(), or else the listener, which queues the request and makes that
+// thread look (the `wake` callback). Nothing of the windowing layer runs on the listener: the
+// user-interface thread handles every request in dispatch(), inside whatever message wait it is
+// in. Each connection has at most one request in flight; its next frame is read only once the
+// last one is answered. An idle receiver sleeps in epoll_wait() and wakes nobody.
 #pragma once
 
 #include <atomic>
@@ -54,10 +55,12 @@ public:
     // User-interface thread: handles the requests that wait; returns how many. Re-entrant: a
     // window procedure that waits for something (a send of its own, a modal loop) calls it again.
     int dispatch();
-    // Readable while requests wait.
+    // Readable while requests wait, queued or still unread on their connections.
     int signal_fd() const { return signal_fd_; }
     // User-interface thread: set while it sleeps waiting for messages, which is not hanging.
-    void set_waiting(bool waiting);
+    // `polls_signal_fd`: the wait includes signal_fd(), so that dispatch() can read requests
+    // straight from their connections while the listener stands aside.
+    void set_waiting(bool waiting, bool polls_signal_fd = false);
     // Whether the message being delivered now came from another process.
     bool delivering() const { return delivering_ > 0; }
     Stats stats() const;
@@ -68,8 +71,10 @@ private:
     Receiver(const Directory& directory, std::uint32_t process, LocalWindows& windows, std::function<void()> wake);
     bool open_socket(std::string* why);
     void listen_loop();
-    void read_from(const std::shared_ptr<Connection>& connection);
-    void close_connection(const std::shared_ptr<Connection>& connection);
+    // Reads the connections whose event is ready, queueing their requests; false when none was.
+    bool take_connection_events(bool on_ui_thread);
+    void read_from(Connection& connection, bool on_ui_thread);
+    void close_connection(Connection& connection);
     void handle(Request& request);
     Reply answer(const Request& request);
     Reply answer_send(std::uint32_t local, const MessageRequest& message);
@@ -77,15 +82,19 @@ private:
     bool hung() const;
     void poke_listener();
     void arm(Connection& connection);
+    void set_listener_reads(bool reads);
 
     const Directory& directory_;
     std::uint32_t process_;
     LocalWindows& windows_;
     std::function<void()> wake_;
     int listen_fd_ = -1;
-    int signal_fd_ = -1;   // eventfd: requests wait for the user-interface thread
-    int control_fd_ = -1;  // eventfd: the listener has something to look at (stop, a finished request)
-    int epoll_fd_ = -1;
+    int inbox_fd_ = -1;        // eventfd: requests wait for the user-interface thread
+    int control_fd_ = -1;      // eventfd: the listener has something to look at (stop, frames read ahead)
+    int connections_fd_ = -1;  // epoll: every connection, each armed for one event at a time
+    int listener_fd_ = -1;     // epoll: what the listener sleeps on
+    int signal_fd_ = -1;       // epoll: the inbox and the connections, for the user-interface thread
+    bool listener_reads_ = true;  // the connections are in the listener's set
     std::atomic<bool> stopping_{false};
     std::thread listener_;
 
