@@ -302,7 +302,7 @@ TEST_F(PeerTest, SendsThatCrossEachOtherAreHandledWhileWaitingUnlessBlocked)
 }
 
 // The receiver in this process, with a thread of the test as its user-interface thread.
-TEST(DesktopReceiver, WakesItsThreadOncePerRequestAndNeverWhenIdle)
+TEST(DesktopReceiver, WakesItsThreadAtMostOncePerRequestAndNeverWhenIdle)
 {
     qtest::ScratchDesktop scratch;
     auto directory = scratch.open();
@@ -337,13 +337,16 @@ TEST(DesktopReceiver, WakesItsThreadOncePerRequestAndNeverWhenIdle)
     const Handle dialog = make_handle(receiver->process(), qtest::kDialog);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(sender.is_window(dialog, kWait).ok());
-    EXPECT_EQ(wakes.load(), 5);
+    // A request that arrives while the thread is still in dispatch() is read there, unannounced.
+    const int woken = wakes.load();
+    EXPECT_GE(woken, 1);
+    EXPECT_LE(woken, 5);
     std::this_thread::sleep_for(milliseconds(100));  // the listener takes up the last connection again
     const auto before = receiver->stats();
     std::this_thread::sleep_for(milliseconds(300));
     const auto after = receiver->stats();
     EXPECT_EQ(after.listener_wakeups, before.listener_wakeups) << "an idle listener sleeps";
-    EXPECT_EQ(wakes.load(), 5);
+    EXPECT_EQ(wakes.load(), woken);
     done = true;
     ui.join();
     ::close(display);
