@@ -260,3 +260,16 @@ TEST(SharedAtoms, FileLargerThanAnyTableIsDamagedAndNotRead)
     EXPECT_EQ(table.find_or_add("x"), 0u);
     EXPECT_NE(table.error().find("larger than any atom table can be"), std::string::npos) << table.error();
 }
+
+TEST(SharedAtoms, TableMadeAnewSkipsNumbersWhoseSocketsRemain)
+{
+    qtest::ScratchDesktop scratch;
+    auto dir = scratch.open();
+    ASSERT_TRUE(dir);
+    // Sockets of processes of a table whose file was removed since.
+    for (const char* name : {"peer-1", "peer-2.new", "peer-4"})
+        write_file(dir->entry_path(name), "");
+    SharedAtomTable table(*dir);
+    EXPECT_EQ(table.claim_process_number(), 3u);
+    EXPECT_EQ(table.claim_process_number(), 5u);
+}

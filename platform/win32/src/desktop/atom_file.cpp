@@ -1,5 +1,7 @@
 #include "desktop/atom_file.h"
 
+#include "desktop/handle.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +49,7 @@ bool write_all_at(int fd, const char* data, size_t size, off_t at)
 }  // namespace
 
 SharedAtomTable::SharedAtomTable(const Directory& directory, bool report)
-    : path_(directory.entry_path(kFileName)), report_(report)
+    : directory_fd_(directory.fd()), path_(directory.entry_path(kFileName)), report_(report)
 {
     fd_ = ::openat(directory.fd(), kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -240,9 +242,17 @@ std::uint32_t SharedAtomTable::claim_process_number()
     if (!error_.empty() || !lock())
         return 0;
     std::uint32_t number = 0;
-    if (catch_up() && processes_ < kLastProcess && append(kProcess, {})) {
-        number = ++processes_;
+    // A table made anew beside sockets of an earlier one (its file was removed) must not hand
+    // out a number whose socket is still there: that process's handles would reach this one.
+    for (int tries = 0; tries < 4096 && number == 0; ++tries) {
+        if (!catch_up() || processes_ >= kLastProcess || !append(kProcess, {}))
+            break;
+        ++processes_;
         parsed_ += 2;
+        struct stat st {};
+        if (::fstatat(directory_fd_, socket_name(processes_).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            ::fstatat(directory_fd_, (socket_name(processes_) + ".new").c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            number = processes_;
     }
     unlock();
     return number;

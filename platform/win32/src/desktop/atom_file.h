@@ -31,8 +31,8 @@ public:
     SharedAtomTable& operator=(const SharedAtomTable&) = delete;
 
     UINT find_or_add(std::string_view name) override;
-    // A number for a new process of the desktop, never handed out before in this table's life.
-    // 0 when the table cannot be used.
+    // A number for a new process of the desktop, never handed out before in this table's life,
+    // and never one whose socket is in the directory. 0 when the table cannot be used.
     std::uint32_t claim_process_number();
 
     // Why the table cannot be used; empty while it can.
@@ -47,6 +47,7 @@ private:
     void fail(const std::string& reason);
 
     mutable std::mutex mutex_;
+    int directory_fd_;  // the directory's own, which outlives the table
     int fd_ = -1;
     std::string path_;
     std::string error_;

@@ -26,7 +26,7 @@ public:
     virtual ~LocalWindows() = default;
     // Top-level windows, front to back.
     virtual std::vector<Window> top_level_windows() = 0;
-    // The child (at any depth, as GetDlgItem finds a direct one) with this control ID; 0 for none.
+    // The direct child with this control ID, as GetDlgItem finds it; 0 for none.
     virtual std::uint32_t child_by_id(std::uint32_t parent, int id) = 0;
     virtual bool is_window(std::uint32_t handle) = 0;
     // Calls the window procedure now, as a send from another process (InSendMessage is TRUE).

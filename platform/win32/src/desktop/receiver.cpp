@@ -159,8 +159,11 @@ bool Receiver::open_socket(std::string* why)
     };
     if (!add(listener_fd_, control_fd_, &control_fd_) || !add(listener_fd_, listen_fd_, &listen_fd_) ||
         !add(listener_fd_, connections_fd_, &connections_fd_) || !add(signal_fd_, inbox_fd_, &inbox_fd_) ||
-        !add(signal_fd_, connections_fd_, &connections_fd_))
-        return failed(std::string("epoll: ") + std::strerror(errno));
+        !add(signal_fd_, connections_fd_, &connections_fd_)) {
+        const int error = errno;
+        ::unlinkat(directory_.fd(), temporary.c_str(), 0);
+        return failed(std::string("epoll: ") + std::strerror(error));
+    }
     if (::listen(listen_fd_, 64) != 0 ||
         ::renameat(directory_.fd(), temporary.c_str(), directory_.fd(), name.c_str()) != 0) {
         const int error = errno;
