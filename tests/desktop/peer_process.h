@@ -12,7 +12,9 @@ namespace qtest {
 
 class PeerProcess {
 public:
-    explicit PeerProcess(const std::string& desktop)
+    // `through_wake`: the peer's loop sleeps as a display backend's would, woken by the
+    // receiver's callback, instead of polling the receiver's signal_fd().
+    explicit PeerProcess(const std::string& desktop, bool through_wake = false)
     {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -24,6 +26,7 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             ::setenv("QUORVEL_DESKTOP", desktop.c_str(), 1);
+            ::setenv("QTEST_PEER_WAKE", through_wake ? "1" : "0", 1);
             ::execl(QUORVEL_TEST_PEER, QUORVEL_TEST_PEER, static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -185,6 +185,32 @@ TEST_F(PeerTest, HandleOfAProcessThatIsGoneReachesNoWindowOfTheNextOne)
     EXPECT_EQ(sender->list(kWait).size(), 2u) << "the dead process's windows are not listed";
 }
 
+TEST_F(PeerTest, ManySendersAtOnceEachGetTheirOwnResults)
+{
+    const UINT sum = atom("QTEST_SUM");
+    qtest::PeerProcess woken(scratch.path(), true);
+    ASSERT_NE(woken.process(), 0u);
+    for (unsigned process : {peer->process(), woken.process()}) {
+        constexpr int kThreads = 8, kSends = 200;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                Sender own(*directory);
+                const Handle window = make_handle(process, qtest::kDialog);
+                for (int i = 0; i < kSends; ++i) {
+                    Outcome outcome = own.send(window, sum, static_cast<WPARAM>(t) << 32, i, std::nullopt, 0, kWait);
+                    if (!outcome.ok() || outcome.value != (static_cast<std::int64_t>(t) << 32) + i)
+                        ++wrong;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong.load(), 0) << (process == woken.process() ? "woken through the callback" : "polling");
+    }
+}
+
 TEST_F(PeerTest, PeerKilledInTheMiddleOfASendFailsAtOnce)
 {
     Outcome outcome;

@@ -346,7 +346,7 @@ void Receiver::read_from(Connection& connection, bool on_ui_thread)
         }
         close_connection(*c);
     };
-    while (!c->busy && c->buffer.size() >= kHeaderSize) {
+    while (c->buffer.size() >= kHeaderSize) {
         auto request = std::make_unique<Request>();
         if (!decode_header(c->buffer.data(), request->header) || request->header.kind == Kind::reply)
             return drop();
@@ -393,13 +393,14 @@ void Receiver::read_from(Connection& connection, bool on_ui_thread)
             if (wake)
                 ++stats_.wakes;
         }
+        // From the push on, the connection is the request's: once answered, finish() may hand it
+        // to another thread at any moment, so this one touches it no more.
         if (!on_ui_thread)
             signal(inbox_fd_);
         if (wake)
             wake_();
+        return;
     }
-    if (c->busy)
-        return;  // finish() arms it again once the request is answered
     if (c->ended)
         close_connection(*c);
     else

@@ -4,7 +4,7 @@
 // reply until its timeout; a peer that dies or closes the connection ends the wait at once. While
 // a send waits, requests that come to this process's own receiver are handled, so that two
 // processes sending to each other do not lock up (SMTO_BLOCK turns that off, as it does for
-// SendMessageTimeout).
+// SendMessageTimeout). A Sender belongs to one thread.
 #pragma once
 
 #include <cstdint>
