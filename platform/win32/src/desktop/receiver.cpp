@@ -316,6 +316,11 @@ void Receiver::close_connection(Connection& connection)
 void Receiver::read_from(Connection& connection, bool on_ui_thread)
 {
     Connection* c = &connection;
+    // The connection came here through the kernel (an epoll event after finish() armed it, or
+    // the listener's control). Reading `busy` pairs with finish()'s store, so that what the
+    // answering thread did to the connection is seen here; and a busy connection is not read.
+    if (c->busy.load(std::memory_order_acquire))
+        return;
     char chunk[65536];
     for (;;) {
         if (c->buffer.size() >= kHeaderSize + kMaxPayload)
