@@ -116,45 +116,45 @@ public:
     Tool(const Directory& directory, int timeout) : directory_(directory), sender_(directory), timeout_(timeout) {}
 
     // The window that WINDOW names, or the exit status for its failure.
-    std::optional<Handle> window(const std::string& spec, int* exit)
+    std::optional<Handle> window(const std::string& named, int* exit)
     {
         Outcome outcome;
-        if (spec.rfind("0x", 0) == 0 || spec.rfind("0X", 0) == 0) {
-            auto value = parse_integer(spec);
+        if (named.rfind("0x", 0) == 0 || named.rfind("0X", 0) == 0) {
+            auto value = parse_integer(named);
             if (!value) {
-                *exit = usage(("\"" + spec + "\" is not a window handle").c_str());
+                *exit = usage(("\"" + named + "\" is not a window handle").c_str());
                 return std::nullopt;
             }
             outcome = sender_.is_window(static_cast<Handle>(*value), timeout_);
             outcome.value = *value;
-        } else if (spec.rfind("class:", 0) == 0) {
-            outcome = sender_.find(FindRequest{spec.substr(6), std::nullopt}, timeout_);
+        } else if (named.rfind("class:", 0) == 0) {
+            outcome = sender_.find(FindRequest{named.substr(6), std::nullopt}, timeout_);
         } else {
-            outcome = sender_.find(FindRequest{std::nullopt, spec}, timeout_);
+            outcome = sender_.find(FindRequest{std::nullopt, named}, timeout_);
         }
         if (!outcome.ok()) {
             *exit = failure(status_of(outcome.status),
-                            outcome.status == Status::no_window ? "no window \"" + spec + "\" on the desktop"
-                                                                : "window \"" + spec + "\": " + describe(outcome.status));
+                            outcome.status == Status::no_window ? "no window \"" + named + "\" on the desktop"
+                                                                : "window \"" + named + "\": " + describe(outcome.status));
             return std::nullopt;
         }
         return static_cast<Handle>(outcome.value);
     }
 
-    std::optional<Handle> control(const std::string& spec, const std::string& id_text, int* exit)
+    std::optional<Handle> control(const std::string& named, const std::string& id_text, int* exit)
     {
         auto id = parse_integer(id_text);
         if (!id || *id < INT32_MIN || *id > INT32_MAX) {
             *exit = usage(("\"" + id_text + "\" is not a control ID").c_str());
             return std::nullopt;
         }
-        auto parent = window(spec, exit);
+        auto parent = window(named, exit);
         if (!parent)
             return std::nullopt;
         Outcome outcome = sender_.child(*parent, static_cast<int>(*id), timeout_);
         if (!outcome.ok()) {
             *exit = failure(status_of(outcome.status), outcome.status == Status::no_window
-                                                           ? "window \"" + spec + "\" has no control " + id_text
+                                                           ? "window \"" + named + "\" has no control " + id_text
                                                            : "control " + id_text + ": " + describe(outcome.status));
             return std::nullopt;
         }
