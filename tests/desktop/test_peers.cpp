@@ -122,7 +122,10 @@ TEST_F(PeerTest, ChildrenAndWindowsAreFoundOnlyWhereTheyAre)
     EXPECT_EQ(control(1003), make_handle(peer->process(), qtest::kDialog + 12));
     EXPECT_EQ(sender->child(dialog(), 9999, kWait).status, Status::no_window);
     EXPECT_EQ(sender->child(make_handle(peer->process(), 0x12345), 1003, kWait).status, Status::no_window);
-    EXPECT_TRUE(sender->is_window(dialog(), kWait).ok());
+    Outcome alive = sender->is_window(dialog(), kWait);
+    EXPECT_TRUE(alive.ok());
+    EXPECT_EQ(alive.value, peer->pid());
+    EXPECT_TRUE(sender->is_window(control(1007), kWait).ok());
     EXPECT_EQ(sender->is_window(dialog() + 1, kWait).status, Status::no_window);
     EXPECT_EQ(sender->is_window(make_handle(peer->process() + 100, qtest::kDialog), kWait).status, Status::no_window);
 }

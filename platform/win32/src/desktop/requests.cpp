@@ -95,6 +95,8 @@ Reply Receiver::answer(const Request& request)
     case Kind::is_window:
         if (!mine || !windows_.is_window(local))
             reply.status = Status::no_window;
+        else
+            reply.value = ::getpid();  // for GetWindowThreadProcessId
         return reply;
     case Kind::send:
         if (!mine)

@@ -56,6 +56,7 @@ public:
     // without regard to ASCII case); `value` is its handle.
     Outcome find(const FindRequest& request, int timeout_ms);
     Outcome child(Handle parent, int id, int timeout_ms);
+    // `value` is the window's process ID.
     Outcome is_window(Handle window, int timeout_ms);
     // WM_SETTEXT takes its text from `text` (none: a null lParam); WM_GETTEXT brings back at most
     // wParam - 1 bytes in Outcome::text. Every other message carries wParam and lParam as they are.
