@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -285,6 +286,54 @@ TEST_F(PeerTest, MalformedFramesAreDroppedAndTheReceiverLives)
     ASSERT_EQ(::send(fd, bad_magic.data(), 10, MSG_NOSIGNAL), 10);
     ::close(fd);
     EXPECT_TRUE(sender->is_window(dialog(), kWait).ok());
+}
+
+TEST_F(PeerTest, ThousandsOfMangledFramesLeaveTheReceiverAnswering)
+{
+    // Frames of every kind about windows that do not exist, so that whatever gets through is
+    // answered and changes nothing; then bytes flipped, lengths changed, frames cut or extended.
+    const Handle nowhere = make_handle(peer->process(), 0xDEAD0);
+    const std::string bases[] = {
+        frame(Kind::list, 1, 0, ""),
+        frame(Kind::find, 2, 0, encode(FindRequest{"#32770", "Quorvel"})),
+        frame(Kind::child, 3, nowhere, encode_child(1001)),
+        frame(Kind::is_window, 4, nowhere, ""),
+        frame(Kind::send, 5, nowhere, encode(MessageRequest{kSetText, 0, 0, 0, "text"})),
+        frame(Kind::send, 6, nowhere, encode(MessageRequest{kGetText, 0, 64, 0, std::nullopt})),
+        frame(Kind::post, 7, nowhere, encode(MessageRequest{0x0111, 0, 1, 2, std::nullopt})),
+    };
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes = bases[random() % std::size(bases)];
+        switch (random() % 4) {
+        case 0:
+            for (int flips = 1 + random() % 4; flips > 0; --flips)
+                bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+            break;
+        case 1: {
+            const std::uint32_t length = static_cast<std::uint32_t>(random() % (bytes.size() + 8));
+            std::memcpy(bytes.data() + 4, &length, 4);
+            break;
+        }
+        case 2:
+            bytes.resize(random() % bytes.size());
+            break;
+        case 3:
+            bytes.append(random() % 16, static_cast<char>(random()));
+            break;
+        }
+        int fd = raw_connect(*directory, peer->process());
+        ASSERT_GE(fd, 0) << "round " << round;
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        char sink[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, kWait) == 1 && ::recv(fd, sink, sizeof sink, 0) > 0) {
+        }
+        ::close(fd);
+    }
+    EXPECT_TRUE(sender->is_window(dialog(), kWait).ok());
+    EXPECT_EQ(sender->send(control(1003), kGetTextLength, 0, 0, std::nullopt, 0, kWait).value, 0);
 }
 
 TEST_F(PeerTest, ProcessOfAnotherUserIsRefused)
