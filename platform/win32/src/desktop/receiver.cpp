@@ -339,8 +339,11 @@ void Receiver::read_from(Connection& connection, bool on_ui_thread)
         }
         // From the push on, the connection is the request's: once answered, finish() may hand it
         // to another thread at any moment, so this one touches it no more.
-        if (!on_ui_thread)
+        if (!on_ui_thread) {
+            // Written before the mark, so that a readable inbox_fd_ is always drained soon.
             signal(inbox_fd_);
+            inbox_signalled_ = true;
+        }
         if (wake)
             wake_();
         return;
@@ -354,8 +357,10 @@ void Receiver::read_from(Connection& connection, bool on_ui_thread)
 int Receiver::dispatch()
 {
     last_look_ms_ = now_ms();
-    drain(inbox_fd_);
+    if (inbox_signalled_.exchange(false))
+        drain(inbox_fd_);
     int handled = 0;
+    bool taken = false;
     for (;;) {
         std::unique_ptr<Request> request;
         {
@@ -366,8 +371,9 @@ int Receiver::dispatch()
             }
         }
         if (!request) {
-            // Frames that no thread has read yet are read here, and queued behind.
-            if (take_connection_events(true))
+            // Frames that no thread has read yet are read here, and queued behind; once per
+            // call, since a frame that comes later makes signal_fd() readable again.
+            if (!taken && (taken = true, take_connection_events(true)))
                 continue;
             break;
         }

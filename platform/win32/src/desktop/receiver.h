@@ -95,6 +95,7 @@ private:
     int listener_fd_ = -1;     // epoll: what the listener sleeps on
     int signal_fd_ = -1;       // epoll: the inbox and the connections, for the user-interface thread
     bool listener_reads_ = true;  // the connections are in the listener's set
+    std::atomic<bool> inbox_signalled_{false};  // inbox_fd_ has been written since last drained
     std::atomic<bool> stopping_{false};
     std::thread listener_;
 
