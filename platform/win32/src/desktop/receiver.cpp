@@ -238,10 +238,15 @@ bool Receiver::take_connection_events(bool on_ui_thread)
 
 void Receiver::arm(Connection& connection)
 {
+    // The connection's next event hands it to another thread; the kernel orders that, and the
+    // counter says so to the memory model too (read_from() loads it first). Nothing of the
+    // connection is touched after it.
+    const int fd = connection.fd;
     epoll_event e{};
     e.events = EPOLLIN | EPOLLONESHOT;
     e.data.ptr = &connection;
-    ::epoll_ctl(connections_fd_, EPOLL_CTL_MOD, connection.fd, &e);
+    connection.handoffs.fetch_add(1, std::memory_order_release);
+    ::epoll_ctl(connections_fd_, EPOLL_CTL_MOD, fd, &e);
 }
 
 void Receiver::close_connection(Connection& connection)
@@ -258,6 +263,7 @@ void Receiver::read_from(Connection& connection, bool on_ui_thread)
     // The connection came here through the kernel (an epoll event after finish() armed it, or
     // the listener's control). Reading `busy` pairs with finish()'s store, so that what the
     // answering thread did to the connection is seen here; and a busy connection is not read.
+    c->handoffs.load(std::memory_order_acquire);
     if (c->busy.load(std::memory_order_acquire))
         return;
     char chunk[65536];

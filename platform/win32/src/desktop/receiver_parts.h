@@ -18,6 +18,7 @@ struct Receiver::Connection : std::enable_shared_from_this<Connection> {
     std::string buffer;  // bytes read and not yet taken as a frame
     std::atomic<bool> busy{false};
     std::atomic<bool> wants_listener{false};  // answered, with more already read behind it
+    std::atomic<unsigned> handoffs{0};        // times armed for another thread to take it
     bool ended = false;  // the other end will send no more
     std::atomic<bool> closed{false};
 };
