@@ -63,6 +63,8 @@ bool FakeWindows::is_window(std::uint32_t handle)
 
 LRESULT FakeWindows::deliver(std::uint32_t handle, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (on_deliver)
+        on_deliver();
     Fake& w = windows.at(handle);
     if (msg == kGetText) {
         if (wParam == 0)

@@ -51,6 +51,7 @@ public:
     UINT ask_back = 0;     // "QTEST_ASK_BACK": returns on_ask_back(wParam), a send back to that window
     std::uint64_t posted_sum = 0;
     std::function<LRESULT(std::uint64_t window)> on_ask_back;
+    std::function<void()> on_deliver;  // called first in every deliver()
 
 private:
     std::uint32_t handle_of(std::uint32_t parent, int id) const;

@@ -411,14 +411,19 @@ TEST(DesktopReceiver, WakesItsThreadAtMostOncePerRequestAndNeverWhenIdle)
             receiver->dispatch();
         }
     });
+    std::atomic<int> foreign{0}, own{0};
+    windows.on_deliver = [&] { ++(receiver->delivering() ? foreign : own); };
     Sender sender(*directory);
     const Handle dialog = make_handle(receiver->process(), qtest::kDialog);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(sender.is_window(dialog, kWait).ok());
+    EXPECT_EQ(sender.send(dialog, 0x000E, 0, 0, std::nullopt, 0, kWait).value, 7);
+    EXPECT_EQ(foreign.load(), 1) << "a send from elsewhere is delivered as such";
+    EXPECT_EQ(own.load(), 0);
     // A request that arrives while the thread is still in dispatch() is read there, unannounced.
     const int woken = wakes.load();
     EXPECT_GE(woken, 1);
-    EXPECT_LE(woken, 5);
+    EXPECT_LE(woken, 6) << "six requests";
     std::this_thread::sleep_for(milliseconds(100));  // the listener takes up the last connection again
     const auto before = receiver->stats();
     std::this_thread::sleep_for(milliseconds(300));
