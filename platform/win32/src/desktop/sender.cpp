@@ -194,19 +194,21 @@ Outcome Sender::request(std::uint32_t process, Kind kind, Handle window, const s
                 ::close(fd);
         }
     } waiting(*this, process, fd, shared);
-    auto forget = [&](std::uint32_t p) {
+    // A connection of its own is closed when the request ends; the kept one is dropped
+    // when it breaks or can no longer be trusted.
+    auto drop_connection = [&] {
         if (shared)
-            this->forget(p);
+            forget(process);
     };
     const std::uint64_t id = next_id_++;
     switch (write_all(fd, frame(kind, id, window, payload), deadline)) {
     case IoResult::ok:
         break;
     case IoResult::timeout:
-        forget(process);
+        drop_connection();
         return failed(Status::timeout);
     case IoResult::closed:
-        forget(process);
+        drop_connection();
         return failed(Status::peer_gone);
     }
     if (kind == Kind::post)
@@ -223,11 +225,11 @@ Outcome Sender::request(std::uint32_t process, Kind kind, Handle window, const s
             continue;
         if (ready == 0) {
             // The reply may still come; this connection can no longer tell it from the next one's.
-            forget(process);
+            drop_connection();
             return failed(Status::timeout);
         }
         if (ready < 0) {
-            forget(process);
+            drop_connection();
             return failed(Status::peer_gone);
         }
         if (pump && (fds[1].revents & POLLIN))
@@ -239,26 +241,26 @@ Outcome Sender::request(std::uint32_t process, Kind kind, Handle window, const s
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0) {
-            forget(process);
+            drop_connection();
             return failed(Status::peer_gone);
         }
         in.append(chunk, static_cast<std::size_t>(n));
         if (!have_header && in.size() >= kHeaderSize) {
             if (!decode_header(in.data(), header) || header.kind != Kind::reply || header.id != id) {
-                forget(process);
+                drop_connection();
                 return failed(Status::protocol);
             }
             have_header = true;
         }
         if (have_header && in.size() > kHeaderSize + header.length) {
-            forget(process);
+            drop_connection();
             return failed(Status::protocol);
         }
         if (have_header && in.size() == kHeaderSize + header.length)
             break;
     }
     if (!decode(std::string_view(in).substr(kHeaderSize), *reply)) {
-        forget(process);
+        drop_connection();
         return failed(Status::protocol);
     }
     Outcome outcome;
