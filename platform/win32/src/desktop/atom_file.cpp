@@ -1,0 +1,261 @@
+#include "desktop/atom_file.h"
+
+#include "desktop/handle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace win32::desktop {
+namespace {
+
+// The file: this magic, then records of { kind, length, length bytes }. A name record ('N')
+// holds a name of 1-255 bytes, numbered in the order of the records; a process record ('P')
+// has no bytes and claims the next process number.
+constexpr char kMagic[8] = {'Q', 'V', 'A', 'T', 'O', 'M', 'S', '1'};
+constexpr char kName = 'N';
+constexpr char kProcess = 'P';
+
+std::string folded(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+bool write_all_at(int fd, const char* data, size_t size, off_t at)
+{
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+SharedAtomTable::SharedAtomTable(const Directory& directory, bool report)
+    : directory_fd_(directory.fd()), path_(directory.entry_path(kFileName)), report_(report)
+{
+    fd_ = ::openat(directory.fd(), kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        fail(std::string("cannot open it: ") + std::strerror(errno));
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        fail("it is not a file of this user");
+        return;
+    }
+}
+
+SharedAtomTable::~SharedAtomTable()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string SharedAtomTable::error() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return error_;
+}
+
+void SharedAtomTable::fail(const std::string& reason)
+{
+    if (!error_.empty())
+        return;
+    error_ = "quorvel: atom table " + path_ + " cannot be used: " + reason;
+    if (report_)
+        std::fprintf(stderr, "%s\n", error_.c_str());
+}
+
+bool SharedAtomTable::lock()
+{
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            fail(std::string("cannot lock it: ") + std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+void SharedAtomTable::unlock()
+{
+    ::flock(fd_, LOCK_UN);
+}
+
+bool SharedAtomTable::catch_up()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        fail(std::string("cannot read its status: ") + std::strerror(errno));
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size == 0 && parsed_ == 0) {
+        if (!write_all_at(fd_, kMagic, sizeof kMagic, 0)) {
+            fail(std::string("cannot write it: ") + std::strerror(errno));
+            ::ftruncate(fd_, 0);
+            return false;
+        }
+        parsed_ = sizeof kMagic;
+        return true;
+    }
+    if (size < parsed_) {
+        fail("it became shorter than what was read before");
+        return false;
+    }
+    if (size == parsed_)
+        return true;
+    // The largest table that can be whole: every number named with the longest name, and every
+    // process number claimed. Anything larger is damaged, and is not read into memory.
+    constexpr std::uint64_t kLargest = sizeof kMagic + kCapacity * (2 + kMaxName) + 2ull * kLastProcess;
+    if (size > kLargest) {
+        fail("it is larger than any atom table can be (" + std::to_string(size) + " bytes)");
+        return false;
+    }
+    std::vector<char> tail(size - parsed_);
+    size_t got = 0;
+    while (got < tail.size()) {
+        ssize_t n = ::pread(fd_, tail.data() + got, tail.size() - got, static_cast<off_t>(parsed_ + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? std::string("cannot read it: ") + std::strerror(errno) : "it ends early");
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    size_t at = 0;
+    if (parsed_ == 0) {
+        if (tail.size() < sizeof kMagic || std::memcmp(tail.data(), kMagic, sizeof kMagic) != 0) {
+            fail("it does not start as an atom table does");
+            return false;
+        }
+        at = sizeof kMagic;
+    }
+    while (at < tail.size()) {
+        const std::uint64_t offset = parsed_ + at;
+        if (tail.size() - at < 2) {
+            fail("the record at byte " + std::to_string(offset) + " is cut off");
+            return false;
+        }
+        const char kind = tail[at];
+        const size_t length = static_cast<unsigned char>(tail[at + 1]);
+        if (tail.size() - at - 2 < length) {
+            fail("the record at byte " + std::to_string(offset) + " is cut off");
+            return false;
+        }
+        std::string_view body(tail.data() + at + 2, length);
+        if (kind == kName) {
+            if (length == 0 || body.find('\0') != std::string_view::npos) {
+                fail("the name at byte " + std::to_string(offset) + " is malformed");
+                return false;
+            }
+            if (numbers_.size() >= kCapacity) {
+                fail("it holds more names than there are numbers");
+                return false;
+            }
+            const UINT number = static_cast<UINT>(kFirst + numbers_.size());
+            if (!numbers_.emplace(folded(body), number).second) {
+                fail("the name at byte " + std::to_string(offset) + " is there twice");
+                return false;
+            }
+        } else if (kind == kProcess && length == 0) {
+            if (processes_ >= kLastProcess) {
+                fail("it holds more processes than there are numbers");
+                return false;
+            }
+            ++processes_;
+        } else {
+            fail("the record at byte " + std::to_string(offset) + " is of no known kind");
+            return false;
+        }
+        at += 2 + length;
+    }
+    parsed_ = size;
+    return true;
+}
+
+bool SharedAtomTable::append(char kind, std::string_view name)
+{
+    std::string record;
+    record += kind;
+    record += static_cast<char>(name.size());
+    record.append(name);
+    if (!write_all_at(fd_, record.data(), record.size(), static_cast<off_t>(parsed_))) {
+        // A record written in part would damage the table for everyone; take it back.
+        const int error = errno;
+        ::ftruncate(fd_, static_cast<off_t>(parsed_));
+        fail(std::string("cannot write it: ") + std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+UINT SharedAtomTable::find_or_add(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxName || name.find('\0') != std::string_view::npos)
+        return 0;
+    std::string key = folded(name);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!error_.empty())
+        return 0;
+    // Numbers never change, so a name already read needs no lock.
+    if (auto it = numbers_.find(key); it != numbers_.end())
+        return it->second;
+    if (!lock())
+        return 0;
+    UINT number = 0;
+    if (catch_up()) {
+        if (auto it = numbers_.find(key); it != numbers_.end()) {
+            number = it->second;
+        } else if (numbers_.size() < kCapacity && append(kName, name)) {
+            number = static_cast<UINT>(kFirst + numbers_.size());
+            numbers_.emplace(std::move(key), number);
+            parsed_ += 2 + name.size();
+        }
+    }
+    unlock();
+    return number;
+}
+
+std::uint32_t SharedAtomTable::claim_process_number()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!error_.empty() || !lock())
+        return 0;
+    std::uint32_t number = 0;
+    // A table made anew beside sockets of an earlier one (its file was removed) must not hand
+    // out a number whose socket is still there: that process's handles would reach this one.
+    for (int tries = 0; tries < 4096 && number == 0; ++tries) {
+        if (!catch_up() || processes_ >= kLastProcess || !append(kProcess, {}))
+            break;
+        ++processes_;
+        parsed_ += 2;
+        struct stat st {};
+        if (::fstatat(directory_fd_, socket_name(processes_).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            ::fstatat(directory_fd_, (socket_name(processes_) + ".new").c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            number = processes_;
+    }
+    unlock();
+    return number;
+}
+
+}  // namespace win32::desktop
