@@ -37,6 +37,10 @@ void set_dwl(HWND dialog, int offset, LONG_PTR value);
 // selected.
 void focus_control(HWND dialog, HWND control);
 
+// The control Tab moves to from `from` (null: from the start or the end): the next tab stop
+// that is not a label or a group box; null when there is none.
+HWND next_tab_target(HWND dialog, HWND from, bool previous);
+
 // Runs the modal loop until EndDialog or until the dialog is destroyed; returns the result
 // (-1 when the window went away without EndDialog). The dialog is destroyed on return.
 INT_PTR run_modal_loop(HWND dialog, int filter_code);

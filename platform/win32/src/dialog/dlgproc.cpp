@@ -62,7 +62,7 @@ void next_control(HWND dialog, WPARAM wParam, LPARAM lParam)
         HWND focus = GetFocus();
         if (!is_child_of(dialog, focus))
             focus = nullptr;
-        target = GetNextDlgTabItem(dialog, focus, wParam != 0);
+        target = next_tab_target(dialog, focus, wParam != 0);
     }
     if (is_child_of(dialog, target))
         focus_control(dialog, target);

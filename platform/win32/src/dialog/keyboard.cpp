@@ -107,7 +107,7 @@ bool access_key_pressed(HWND dialog, HWND focus, char key)
             continue;
         LRESULT code = dlg_code(c, nullptr);
         if (code & DLGC_STATIC) {
-            HWND next = GetNextDlgTabItem(dialog, c, FALSE);
+            HWND next = next_tab_target(dialog, c, false);
             if (next && next != c)
                 focus_control(dialog, next);
             return true;
@@ -134,7 +134,83 @@ char key_char(WPARAM vk)
     return 0;
 }
 
+int wrap(int i, int n)
+{
+    return ((i % n) + n) % n;
+}
+
+// A control as the tab and group orders see it.
+struct Walked {
+    HWND hwnd;
+    bool starts_group;
+};
+
+// The controls of a dialog in z-order, with the controls of a usable WS_EX_CONTROLPARENT child
+// in its place (the container itself is never one). The controls of a container form groups
+// of their own: its first control and the first one after it start a group.
+void walk_into(HWND parent, std::vector<Walked>& out)
+{
+    bool group_next = true;
+    for (HWND c : child_handles(parent)) {
+        Wnd* w = wnd_from_handle(c);
+        if (!w)
+            continue;
+        if (w->ex_style & WS_EX_CONTROLPARENT) {
+            if (usable_control(c))
+                walk_into(c, out);
+            group_next = true;
+            continue;
+        }
+        out.push_back({c, group_next || (w->style & WS_GROUP)});
+        group_next = false;
+    }
+}
+
+std::vector<Walked> walk_controls(HWND dialog)
+{
+    std::vector<Walked> out;
+    if (IsWindow(dialog))
+        walk_into(dialog, out);
+    return out;
+}
+
+// Where `control` (or the window that holds it) stands in the walk; -1 for nowhere.
+int index_of(const std::vector<Walked>& items, HWND dialog, HWND control)
+{
+    for (HWND h = control; h && h != dialog; h = GetParent(h)) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].hwnd == h)
+                return static_cast<int>(i);
+    }
+    return -1;
+}
+
+template <typename Pred>
+HWND first_in_direction(const std::vector<Walked>& items, bool last, Pred pred)
+{
+    const int n = static_cast<int>(items.size());
+    for (int k = 0; k < n; ++k) {
+        HWND c = items[static_cast<std::size_t>(last ? n - 1 - k : k)].hwnd;
+        if (pred(c))
+            return c;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+// Labels and group boxes may be tab stops by style, but Tab passes over them: they never hold
+// the focus here.
+HWND next_tab_target(HWND dialog, HWND from, bool previous)
+{
+    HWND next = GetNextDlgTabItem(dialog, from, previous);
+    for (std::size_t left = walk_controls(dialog).size(); next && left > 0; --left) {
+        if (!is_static(next))
+            return next;
+        next = GetNextDlgTabItem(dialog, next, previous);
+    }
+    return nullptr;
+}
 
 }  // namespace win32::dlg
 
@@ -199,18 +275,15 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
-    std::vector<HWND> kids = child_handles(dialog);
-    const int n = static_cast<int>(kids.size());
-    if (n == 0)
-        return nullptr;
-    int at = -1;
-    for (int i = 0; i < n; ++i)
-        if (kids[i] == control)
-            at = i;
+    std::vector<Walked> items = walk_controls(dialog);
+    auto tab_stop = [](HWND c) { return has_style(c, WS_TABSTOP) && usable_control(c); };
+    const int n = static_cast<int>(items.size());
+    int at = index_of(items, dialog, control);
+    if (at < 0)
+        return first_in_direction(items, previous, tab_stop);
     for (int k = 1; k <= n; ++k) {
-        int i = at < 0 ? (previous ? n - k : k - 1) : ((at + (previous ? -k : k)) % n + n) % n;
-        HWND c = kids[i];
-        if (has_style(c, WS_TABSTOP) && usable_control(c) && !is_static(c))
+        HWND c = items[static_cast<std::size_t>(wrap(at + (previous ? -k : k), n))].hwnd;
+        if (tab_stop(c))
             return c;
     }
     return control;
@@ -218,25 +291,22 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
 {
-    std::vector<HWND> kids = child_handles(dialog);
-    const int n = static_cast<int>(kids.size());
-    if (n == 0)
-        return nullptr;
-    int at = 0;
-    for (int i = 0; i < n; ++i)
-        if (kids[i] == control)
-            at = i;
+    std::vector<Walked> items = walk_controls(dialog);
+    const int n = static_cast<int>(items.size());
+    int at = index_of(items, dialog, control);
+    if (at < 0)
+        return first_in_direction(items, previous, usable_control);
     int first = at;
-    while (first > 0 && !has_style(kids[first], WS_GROUP))
+    while (first > 0 && !items[static_cast<std::size_t>(first)].starts_group)
         --first;
     int end = at + 1;
-    while (end < n && !has_style(kids[end], WS_GROUP))
+    while (end < n && !items[static_cast<std::size_t>(end)].starts_group)
         ++end;
     const int size = end - first;
-    for (int k = 1; k < size; ++k) {
-        int i = first + ((at - first + (previous ? -k : k)) % size + size) % size;
-        if (usable_control(kids[i]))
-            return kids[i];
+    for (int k = 1; k <= size; ++k) {
+        HWND c = items[static_cast<std::size_t>(first + wrap(at - first + (previous ? -k : k), size))].hwnd;
+        if (usable_control(c))
+            return c;
     }
     return control;
 }
