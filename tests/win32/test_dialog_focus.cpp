@@ -117,3 +117,91 @@ TEST_F(DialogFocus, ALoneTabStopIsItsOwnNextAndADialogWithoutOneHasNone)
     EXPECT_EQ(GetNextDlgTabItem(bare, nullptr, FALSE), nullptr);
     EXPECT_EQ(GetNextDlgGroupItem(bare, nullptr, FALSE), GetDlgItem(bare, 11));
 }
+
+namespace {
+
+// 11 and 12 edit fields, 13 a push button.
+std::vector<BYTE> fields_template()
+{
+    auto w = dialog_template();
+    w.item(kEdit, {}, "eleven", 11, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    w.item(kEdit, {}, "twelve", 12, kChild | WS_TABSTOP | WS_BORDER, 5, 20, 60, 12);
+    w.item(kButton, {}, "Thirteen", 13, kChild | WS_TABSTOP, 5, 40, 40, 14);
+    return w.bytes();
+}
+
+// Answers FALSE to everything, WM_INITDIALOG included, and sets no focus.
+INT_PTR CALLBACK no_focus_proc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+std::pair<DWORD, DWORD> selection(HWND edit)
+{
+    DWORD from = 99, to = 99;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return {from, to};
+}
+
+}  // namespace
+
+TEST_F(DialogFocus, ActivationRestoresTheControlThatHadTheFocusAndNothingElse)
+{
+    enum class Meanwhile { Nothing, Disable, Destroy };
+    struct Case {
+        const char* what;
+        bool init_sets_focus;
+        Meanwhile meanwhile;
+        int focus_after;
+    };
+    const Case cases[] = {
+        {"the saved field comes back with its selection", true, Meanwhile::Nothing, 12},
+        {"a field disabled meanwhile gets nothing", true, Meanwhile::Disable, 0},
+        {"a field destroyed meanwhile gets nothing", true, Meanwhile::Destroy, 0},
+        {"a dialog that never had a focused control gets none", false, Meanwhile::Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        HWND dlg = open(fields_template(), nullptr, c.init_sets_focus ? logging_dialog_proc : no_focus_proc);
+        ASSERT_TRUE(dlg);
+        HWND edit = GetDlgItem(dlg, 12);
+        if (c.init_sets_focus) {
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 1, 3);
+        } else {
+            EXPECT_EQ(GetFocus(), nullptr);
+        }
+        SendMessageA(dlg, WM_ACTIVATE, WA_INACTIVE, 0);
+        SetFocus(nullptr);
+        if (c.meanwhile == Meanwhile::Disable)
+            EnableWindow(edit, FALSE);
+        if (c.meanwhile == Meanwhile::Destroy)
+            DestroyWindow(edit);
+        SendMessageA(dlg, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(focused_id(), c.focus_after);
+        if (c.focus_after)
+            EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{1, 3}));
+    }
+}
+
+TEST_F(DialogFocus, FocusGivenToTheDialogGoesToTheSavedControlOrTheFirstTabStopSelectedWhole)
+{
+    for (bool saved_survives : {true, false}) {
+        SCOPED_TRACE(saved_survives ? "saved control" : "first tab stop");
+        restart();
+        HWND dlg = open(fields_template());
+        HWND saved = GetDlgItem(dlg, 12);
+        SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(saved), TRUE);
+        ASSERT_EQ(GetFocus(), saved);
+        SendMessageA(saved, EM_SETSEL, 1, 3);
+        SendDlgItemMessageA(dlg, 11, EM_SETSEL, 1, 3);
+        SetFocus(GetDlgItem(dlg, 13));
+        if (!saved_survives)
+            DestroyWindow(saved);
+        SetFocus(dlg);
+        HWND expected = saved_survives ? saved : GetDlgItem(dlg, 11);
+        EXPECT_EQ(GetFocus(), expected);
+        EXPECT_EQ(selection(expected), (std::pair<DWORD, DWORD>{0, 6}));
+    }
+}

@@ -18,21 +18,30 @@ void save_focus(HWND dialog)
         st->saved_focus = focus;
 }
 
-void restore_focus(HWND dialog)
+bool still_usable(HWND dialog, HWND control)
+{
+    return is_child_of(dialog, control) && usable_control(control);
+}
+
+// Activation gives back the control that had the focus when the dialog was left, as it was
+// (its selection too); one disabled or destroyed meanwhile gets nothing.
+void restore_saved_focus(HWND dialog)
 {
     auto* st = dialog_state_if_any(dialog);
-    if (!st)
-        return;
-    HWND target = st->saved_focus;
-    if (!is_child_of(dialog, target) || !usable_control(target))
-        target = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (target) {
-        // Coming back to a field keeps its selection; only a first visit selects it all.
-        if (target == st->saved_focus)
-            SetFocus(target);
-        else
-            focus_control(dialog, target);
-    }
+    if (st && still_usable(dialog, st->saved_focus))
+        SetFocus(st->saved_focus);
+}
+
+// The focus given to the dialog itself goes on to the saved control or else to the first tab
+// stop, as the dialog manager moves it (an edit field is selected whole).
+void pass_focus_on(HWND dialog)
+{
+    auto* st = dialog_state_if_any(dialog);
+    HWND target = st ? st->saved_focus : nullptr;
+    if (!still_usable(dialog, target))
+        target = next_tab_target(dialog, nullptr, false);
+    if (target)
+        focus_control(dialog, target);
 }
 
 bool is_push_button(HWND hwnd)
@@ -100,10 +109,10 @@ LRESULT default_processing(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == WA_INACTIVE)
             save_focus(dialog);
         else
-            restore_focus(dialog);
+            restore_saved_focus(dialog);
         return 0;
     case WM_SETFOCUS:
-        restore_focus(dialog);
+        pass_focus_on(dialog);
         return 0;
     case WM_SHOWWINDOW:
         if (!wParam)
