@@ -205,3 +205,37 @@ TEST_F(DialogFocus, FocusGivenToTheDialogGoesToTheSavedControlOrTheFirstTabStopS
         EXPECT_EQ(selection(expected), (std::pair<DWORD, DWORD>{0, 6}));
     }
 }
+
+TEST_F(DialogFocus, NextDlgCtlMovesTheDefaultButtonLookWithTheFocus)
+{
+    auto w = dialog_template();
+    w.item(kEdit, {}, "", 30, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    w.item(kButton, {}, "Other", 20, kChild | WS_TABSTOP | BS_PUSHBUTTON, 5, 25, 40, 14);
+    w.item(kButton, {}, "OK", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 50, 25, 40, 14);
+    HWND dlg = open(w.bytes());
+    ASSERT_EQ(focused_id(), 30);
+    auto look = [&](int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & BS_TYPEMASK; };
+    struct Step {
+        int to;  // 0: the next control, as Tab
+        int focus;
+        LONG other_look;
+        LONG ok_look;
+    };
+    const Step steps[] = {
+        {0, 20, BS_DEFPUSHBUTTON, BS_PUSHBUTTON},
+        {IDOK, IDOK, BS_PUSHBUTTON, BS_DEFPUSHBUTTON},
+        {20, 20, BS_DEFPUSHBUTTON, BS_PUSHBUTTON},
+        {30, 30, BS_PUSHBUTTON, BS_DEFPUSHBUTTON},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << s.to);
+        if (s.to)
+            SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, s.to)), TRUE);
+        else
+            SendMessageA(dlg, WM_NEXTDLGCTL, 0, FALSE);
+        EXPECT_EQ(focused_id(), s.focus);
+        EXPECT_EQ(look(20), s.other_look);
+        EXPECT_EQ(look(IDOK), s.ok_look);
+    }
+    EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+}
