@@ -239,3 +239,85 @@ TEST_F(DialogFocus, NextDlgCtlMovesTheDefaultButtonLookWithTheFocus)
     }
     EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
 }
+
+namespace {
+
+// A window of a class of its own that uses the keyboard interface for its controls.
+struct Host {
+    std::vector<std::pair<int, int>> commands;  // clicks only
+    LRESULT def_id = 0;  // what it answers to DM_GETDEFID
+    std::vector<int> filter_codes;
+    bool filter_swallows = false;
+};
+Host* g_host = nullptr;
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (g_host && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+        g_host->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (g_host && msg == DM_GETDEFID)
+        return g_host->def_id;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK record_filter(int code, WPARAM, LPARAM)
+{
+    if (!g_host)
+        return 0;
+    g_host->filter_codes.push_back(code);
+    return g_host->filter_swallows;
+}
+
+}  // namespace
+
+TEST_F(DialogFocus, IsDialogMessageServesAnyWindowAfterTheMessageFilter)
+{
+    struct Case {
+        const char* what;
+        int focus;  // 0: the host itself
+        int vk;
+        LRESULT def_id;
+        bool swallowed;
+        int focus_after;
+        std::vector<std::pair<int, int>> commands;
+    };
+    const Case cases[] = {
+        {"Tab without a focused control goes to the first tab stop", 0, VK_TAB, 0, false, 1, {}},
+        {"Tab goes on to the next", 1, VK_TAB, 0, false, 2, {}},
+        {"Enter clicks the button that looks default", 2, VK_RETURN, 0, false, 2, {{3, BN_CLICKED}}},
+        {"Enter clicks the button DM_GETDEFID names", 2, VK_RETURN, MAKELONG(1, DC_HASDEFID), false, 2,
+         {{1, BN_CLICKED}}},
+        {"a message the filter takes is not acted on", 1, VK_TAB, 0, true, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = host_proc;
+        wc.lpszClassName = "KeyboardHost";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        Host host;
+        host.def_id = c.def_id;
+        host.filter_swallows = c.swallowed;
+        g_host = &host;
+        HWND top = CreateWindowExA(0, "KeyboardHost", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_TRUE(top);
+        button(top, 1, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+        HWND edit = CreateWindowExA(0, "Edit", "text", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 20, 60, 12, top,
+                                    reinterpret_cast<HMENU>(2), nullptr, nullptr);
+        button(top, 3, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
+        d.run_until_idle();
+        SetFocus(c.focus ? GetDlgItem(top, c.focus) : top);
+        HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, record_filter, nullptr, GetCurrentThreadId());
+        MSG msg{GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(c.vk), 0, 0, {}};
+        EXPECT_TRUE(IsDialogMessageA(top, &msg));
+        UnhookWindowsHookEx(hook);
+        g_host = nullptr;
+        EXPECT_EQ(host.filter_codes, std::vector<int>{MSGF_DIALOGBOX});
+        EXPECT_EQ(focused_id(), c.focus_after);
+        EXPECT_EQ(host.commands, c.commands);
+        if (c.focus_after == 2 && c.vk == VK_TAB)
+            EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{0, 4}));
+    }
+}

@@ -41,6 +41,10 @@ void focus_control(HWND dialog, HWND control);
 // that is not a label or a group box; null when there is none.
 HWND next_tab_target(HWND dialog, HWND from, bool previous);
 
+// IsDialogMessage; `filter` offers the message to the WH_MSGFILTER hooks first, as
+// MSGF_DIALOGBOX (a modal loop that has offered it under its own code already passes false).
+BOOL dialog_message(HWND dialog, MSG* msg, bool filter);
+
 // Runs the modal loop until EndDialog or until the dialog is destroyed; returns the result
 // (-1 when the window went away without EndDialog). The dialog is destroyed on return.
 INT_PTR run_modal_loop(HWND dialog, int filter_code);

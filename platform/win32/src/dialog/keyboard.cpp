@@ -30,8 +30,18 @@ void press_default(HWND dialog, HWND focus, LRESULT focus_code)
                          reinterpret_cast<LPARAM>(focus));
         return;
     }
+    // The button the window names as its default, else one that looks default, else IDOK.
     LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
-    WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : static_cast<WORD>(IDOK);
+    WORD id = IDOK;
+    if (HIWORD(def) == DC_HASDEFID) {
+        id = LOWORD(def);
+    } else {
+        for (HWND c : child_handles(dialog))
+            if (dlg_code(c, nullptr) & DLGC_DEFPUSHBUTTON) {
+                id = static_cast<WORD>(GetDlgCtrlID(c));
+                break;
+            }
+    }
     HWND button = GetDlgItem(dialog, id);
     if (button && !IsWindowEnabled(button)) {
         MessageBeep(0);
@@ -216,12 +226,41 @@ HWND next_tab_target(HWND dialog, HWND from, bool previous)
 
 using namespace win32::dlg;
 
-BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
+namespace win32::dlg {
+
+namespace {
+
+// A window of the dialog manager's own, which answers WM_NEXTDLGCTL; any other window that
+// uses the keyboard interface has the focus moved for it.
+bool is_dialog(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    return w && (w->dialog || w->proc == DefDlgProcA);
+}
+
+void tab(HWND dialog, bool previous)
+{
+    if (is_dialog(dialog)) {
+        SendMessageA(dialog, WM_NEXTDLGCTL, previous ? 1 : 0, 0);
+        return;
+    }
+    HWND focus = GetFocus();
+    if (!IsChild(dialog, focus))
+        focus = nullptr;
+    if (HWND target = next_tab_target(dialog, focus, previous))
+        focus_control(dialog, target);
+}
+
+}  // namespace
+
+BOOL dialog_message(HWND dialog, MSG* msg, bool filter)
 {
     if (!msg || !dialog || !IsWindow(dialog))
         return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))
         return FALSE;
+    if (filter && CallMsgFilterA(msg, MSGF_DIALOGBOX))
+        return TRUE;
 
     if (msg->message == WM_KEYDOWN) {
         LRESULT code = dlg_code(msg->hwnd, msg);
@@ -230,7 +269,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
             case VK_TAB:
                 if (code & DLGC_WANTTAB)
                     break;
-                SendMessageA(dialog, WM_NEXTDLGCTL, shift_down() ? 1 : 0, 0);
+                tab(dialog, shift_down());
                 return TRUE;
             case VK_LEFT:
             case VK_UP:
@@ -271,6 +310,13 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
     TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;
+}
+
+}  // namespace win32::dlg
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
+{
+    return dialog_message(dialog, msg, true);
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)

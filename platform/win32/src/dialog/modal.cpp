@@ -70,7 +70,7 @@ INT_PTR run_modal_loop(HWND dialog, int filter_code)
                 PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (!CallMsgFilterA(&msg, filter_code) && !IsDialogMessageA(dialog, &msg)) {
+        if (!CallMsgFilterA(&msg, filter_code) && !dialog_message(dialog, &msg, false)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
