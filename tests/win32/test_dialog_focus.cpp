@@ -321,3 +321,88 @@ TEST_F(DialogFocus, IsDialogMessageServesAnyWindowAfterTheMessageFilter)
             EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{0, 4}));
     }
 }
+
+namespace {
+
+enum class EndOn { InitDialog, DueTimer, PostedMessage, Idle };
+struct EarlyEnd {
+    EndOn when = EndOn::Idle;
+    bool ever_shown = false;
+    bool visible_at_posted = true;
+};
+EarlyEnd* g_early = nullptr;
+constexpr UINT kEndMessage = WM_APP + 1;
+
+INT_PTR CALLBACK early_end_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (!g_early)
+        return FALSE;
+    switch (msg) {
+    case WM_INITDIALOG:
+        if (g_early->when == EndOn::InitDialog)
+            EndDialog(dlg, 5);
+        if (g_early->when == EndOn::DueTimer) {
+            SetTimer(dlg, 1, 10, nullptr);
+            Sleep(30);
+        }
+        PostMessageA(dlg, kEndMessage, 0, 0);
+        return TRUE;
+    case WM_SHOWWINDOW:
+        if (wParam)
+            g_early->ever_shown = true;
+        return FALSE;
+    case WM_TIMER:
+        KillTimer(dlg, 1);
+        EndDialog(dlg, 5);
+        return TRUE;
+    case kEndMessage:
+        g_early->visible_at_posted = IsWindowVisible(dlg);
+        if (g_early->when == EndOn::PostedMessage)
+            EndDialog(dlg, 5);
+        return TRUE;
+    case WM_COMMAND:
+        EndDialog(dlg, 5);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+TEST_F(DialogFocus, AModalDialogIsShownWhenItsLoopFirstFindsTheQueueEmpty)
+{
+    struct Case {
+        const char* what;
+        EndOn when;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"ended in WM_INITDIALOG", EndOn::InitDialog, false},
+        {"ended on a timer already due", EndOn::DueTimer, false},
+        {"ended on a message posted before the loop", EndOn::PostedMessage, false},
+        {"ended once idle", EndOn::Idle, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        EarlyEnd seen;
+        seen.when = c.when;
+        g_early = &seen;
+        bool visible_when_idle = false;
+        if (c.when == EndOn::Idle)
+            d.then([&] {
+                visible_when_idle = IsWindowVisible(Driver::active());
+                d.key(VK_ESCAPE);
+            });
+        auto bytes = dialog_template().bytes();  // WS_VISIBLE in the template
+        INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                                 early_end_proc, 0);
+        g_early = nullptr;
+        EXPECT_EQ(result, 5);
+        EXPECT_EQ(seen.ever_shown, c.shown);
+        EXPECT_EQ(visible_when_idle, c.shown);
+        if (c.when != EndOn::InitDialog)
+            EXPECT_FALSE(seen.visible_at_posted);
+    }
+}

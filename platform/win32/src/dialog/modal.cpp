@@ -28,7 +28,10 @@ INT_PTR run_dialog_box(HINSTANCE instance, const std::optional<DialogTemplate>& 
 {
     if (!t)
         return -1;
-    HWND dlg = create_dialog(instance, *t, owner, proc, param);
+    // The modal loop shows the dialog, once it first runs out of messages.
+    DialogTemplate hidden = *t;
+    hidden.style &= ~WS_VISIBLE;
+    HWND dlg = create_dialog(instance, hidden, owner, proc, param);
     if (!dlg)
         return -1;
     return run_modal_loop(dlg, MSGF_DIALOGBOX);
@@ -57,12 +60,21 @@ INT_PTR run_modal_loop(HWND dialog, int filter_code)
     } else {
         owner = nullptr;
     }
-    if (!run.ended && !has_style(dialog, WS_VISIBLE))
-        ShowWindow(dialog, SW_SHOWNORMAL);
-
+    // Shown when the queue is first empty: a dialog that ends before that, in WM_INITDIALOG or
+    // on a message or timer already due, never appears.
+    bool shown = has_style(dialog, WS_VISIBLE);
     bool window_lost = false;
     while (!run.ended) {
         MSG msg{};
+        if (!shown && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            shown = true;
+            ShowWindow(dialog, SW_SHOWNORMAL);
+            if (!IsWindow(dialog)) {
+                window_lost = !run.ended;
+                break;
+            }
+            continue;
+        }
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got <= 0) {
             // The quit belongs to the loop outside this one.
