@@ -406,3 +406,30 @@ TEST_F(DialogFocus, AModalDialogIsShownWhenItsLoopFirstFindsTheQueueEmpty)
             EXPECT_FALSE(seen.visible_at_posted);
     }
 }
+
+TEST_F(DialogFocus, ModalLoopsReleaseTheMouseCaptureOnEntryAndLeaveNoneBehind)
+{
+    for (bool message_box : {false, true}) {
+        SCOPED_TRACE(message_box ? "MessageBox" : "DialogBox");
+        restart();
+        HWND top = CreateWindowExA(0, "Static", "top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                   nullptr, nullptr);
+        ASSERT_TRUE(top);
+        SetCapture(top);
+        ASSERT_EQ(GetCapture(), top);
+        HWND inside = top;
+        d.then([&] {
+            inside = GetCapture();
+            SetCapture(top);
+            d.key(VK_ESCAPE);
+        });
+        auto bytes = dialog_template().bytes();
+        if (message_box)
+            MessageBoxA(top, "Text", "Caption", MB_OK);
+        else
+            DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), top, logging_dialog_proc,
+                                    0);
+        EXPECT_EQ(inside, nullptr);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}

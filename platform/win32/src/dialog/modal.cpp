@@ -60,6 +60,10 @@ INT_PTR run_modal_loop(HWND dialog, int filter_code)
     } else {
         owner = nullptr;
     }
+    // A button held down elsewhere must not keep the mouse from the dialog.
+    if (GetCapture())
+        ReleaseCapture();
+
     // Shown when the queue is first empty: a dialog that ends before that, in WM_INITDIALOG or
     // on a message or timer already due, never appears.
     bool shown = has_style(dialog, WS_VISIBLE);
@@ -101,6 +105,8 @@ INT_PTR run_modal_loop(HWND dialog, int filter_code)
         EnableWindow(owner, TRUE);
     if (IsWindow(dialog))
         DestroyWindow(dialog);
+    if (GetCapture())
+        ReleaseCapture();
     if (window_lost)
         return -1;
     return run.result;
