@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "dialog_fixture.h"
@@ -376,10 +377,56 @@ TEST_F(Dialog, DestroyingTheDialogFromItsHandlerEndsTheLoop)
             DestroyWindow(dlg);
     };
     d.then([&] { d.key(VK_SPACE); });
+    SetLastError(ERROR_SUCCESS);
     INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
                                              logging_dialog_proc, 0);
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_FALSE(IsWindow(log.dialog));
+}
+
+TEST_F(Dialog, DialogBoxFailuresAnswerZeroForABadOwnerElseMinusOneAndLeaveTheirReason)
+{
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    HWND gone = modeless(dialog_template().bytes());
+    ASSERT_TRUE(gone);
+    DestroyWindow(gone);
+    auto good = dialog_template().bytes();
+    auto unknown_class = dialog_template();
+    unknown_class.item(0, "NoSuchClass", "", 1, kChild, 0, 0, 10, 10);
+    auto unknown = unknown_class.bytes();
+    auto indirect = [](const std::vector<BYTE>& b) { return reinterpret_cast<LPCDLGTEMPLATE>(b.data()); };
+    struct Case {
+        const char* what;
+        std::function<INT_PTR()> call;
+        INT_PTR result;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"an owner that is no window, by name",
+         [&] { return DialogBoxParamA(self, MAKEINTRESOURCE(100), gone, logging_dialog_proc, 0); }, 0,
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"an owner that is no window, indirect",
+         [&] { return DialogBoxIndirectParamA(nullptr, indirect(good), gone, logging_dialog_proc, 0); }, 0,
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"no such template",
+         [&] { return DialogBoxParamA(self, MAKEINTRESOURCE(4711), nullptr, logging_dialog_proc, 0); }, -1,
+         ERROR_RESOURCE_NAME_NOT_FOUND},
+        {"a template cut short",
+         [&] { return DialogBoxParamA(self, MAKEINTRESOURCE(203), nullptr, logging_dialog_proc, 0); }, -1,
+         ERROR_INVALID_DATA},
+        {"no template at all", [&] { return DialogBoxIndirectParamA(nullptr, nullptr, nullptr, logging_dialog_proc, 0); },
+         -1, ERROR_INVALID_PARAMETER},
+        {"a control of no class",
+         [&] { return DialogBoxIndirectParamA(nullptr, indirect(unknown), nullptr, logging_dialog_proc, 0); }, -1,
+         ERROR_CANNOT_FIND_WND_CLASS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 TEST_F(Dialog, FocusIsRememberedAcrossDeactivation)

@@ -46,7 +46,8 @@ HWND next_tab_target(HWND dialog, HWND from, bool previous);
 BOOL dialog_message(HWND dialog, MSG* msg, bool filter);
 
 // Runs the modal loop until EndDialog or until the dialog is destroyed; returns the result
-// (-1 when the window went away without EndDialog). The dialog is destroyed on return.
+// (0, with ERROR_INVALID_WINDOW_HANDLE, when the window went away without EndDialog). The
+// dialog is destroyed on return.
 INT_PTR run_modal_loop(HWND dialog, int filter_code);
 
 // Creates a dialog from a parsed template (shared by every Create/DialogBox entry point).

@@ -20,7 +20,32 @@ std::optional<DialogTemplate> load_template(HINSTANCE instance, LPCSTR name)
     const void* bytes = data ? LockResource(data) : nullptr;
     if (!bytes)
         return std::nullopt;
-    return parse_template(bytes, SizeofResource(instance, res));
+    auto t = parse_template(bytes, SizeofResource(instance, res));
+    if (!t)
+        SetLastError(ERROR_INVALID_DATA);
+    return t;
+}
+
+std::optional<DialogTemplate> indirect_template(LPCDLGTEMPLATE tmpl)
+{
+    if (!tmpl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    auto t = parse_template(tmpl, kIndirectTemplateLimit);
+    if (!t)
+        SetLastError(ERROR_INVALID_DATA);
+    return t;
+}
+
+// An owner that is not a window fails with 0 rather than -1, as the platform documents it.
+bool bad_owner(HWND owner)
+{
+    if (owner && !IsWindow(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return true;
+    }
+    return false;
 }
 
 INT_PTR run_dialog_box(HINSTANCE instance, const std::optional<DialogTemplate>& t, HWND owner, DLGPROC proc,
@@ -31,9 +56,14 @@ INT_PTR run_dialog_box(HINSTANCE instance, const std::optional<DialogTemplate>& 
     // The modal loop shows the dialog, once it first runs out of messages.
     DialogTemplate hidden = *t;
     hidden.style &= ~WS_VISIBLE;
+    SetLastError(ERROR_SUCCESS);
     HWND dlg = create_dialog(instance, hidden, owner, proc, param);
-    if (!dlg)
+    if (!dlg) {
+        // Refused by a window procedure, or gone before the loop: no window to run.
+        if (GetLastError() == ERROR_SUCCESS)
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
+    }
     return run_modal_loop(dlg, MSGF_DIALOGBOX);
 }
 
@@ -107,8 +137,11 @@ INT_PTR run_modal_loop(HWND dialog, int filter_code)
         DestroyWindow(dialog);
     if (GetCapture())
         ReleaseCapture();
-    if (window_lost)
-        return -1;
+    // Destroyed without EndDialog: no answer, and the reason in the last error.
+    if (window_lost) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     return run.result;
 }
 
@@ -130,12 +163,16 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND pa
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam)
 {
+    if (bad_owner(parent))
+        return 0;
     return run_dialog_box(instance, load_template(instance, templateName), parent, proc, initParam);
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND parent, DLGPROC proc, LPARAM initParam)
 {
-    return run_dialog_box(instance, parse_template(tmpl, kIndirectTemplateLimit), parent, proc, initParam);
+    if (bad_owner(parent))
+        return 0;
+    return run_dialog_box(instance, indirect_template(tmpl), parent, proc, initParam);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result)
