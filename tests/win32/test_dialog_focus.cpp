@@ -433,3 +433,74 @@ TEST_F(DialogFocus, ModalLoopsReleaseTheMouseCaptureOnEntryAndLeaveNoneBehind)
         EXPECT_EQ(GetCapture(), nullptr);
     }
 }
+
+namespace {
+
+struct InitFocus {
+    BOOL answer = TRUE;
+    HWND offered = nullptr;
+};
+InitFocus* g_init_focus = nullptr;
+
+INT_PTR CALLBACK init_focus_proc(HWND, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (!g_init_focus || msg != WM_INITDIALOG)
+        return FALSE;
+    g_init_focus->offered = reinterpret_cast<HWND>(wParam);
+    return g_init_focus->answer;
+}
+
+}  // namespace
+
+TEST_F(DialogFocus, InitialFocusGoesToTheControlOfferedToInitDialogOnlyWhenItAnswersTrue)
+{
+    struct Case {
+        const char* what;
+        BOOL answer;
+        bool with_tab_stops;
+        int offered;
+        int focus;
+    };
+    const Case cases[] = {
+        {"TRUE: the first usable tab stop", TRUE, true, 12, 12},
+        {"FALSE: no focus at all", FALSE, true, 12, 0},
+        {"without tab stops: the first control, a label", TRUE, false, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        InitFocus seen;
+        seen.answer = c.answer;
+        g_init_focus = &seen;
+        DWORD tab = c.with_tab_stops ? WS_TABSTOP : 0;
+        auto w = dialog_template();
+        w.item(kStatic, {}, "Label", 10, kChild, 5, 5, 40, 8);
+        w.item(kButton, {}, "Disabled", 11, kChild | tab | WS_DISABLED, 5, 15, 40, 14);
+        w.item(kEdit, {}, "", 12, kChild | tab | WS_BORDER, 5, 35, 60, 12);
+        HWND dlg = open(w.bytes(), nullptr, init_focus_proc);
+        g_init_focus = nullptr;
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(seen.offered, GetDlgItem(dlg, c.offered));
+        EXPECT_EQ(focused_id(), c.focus);
+    }
+}
+
+TEST_F(DialogFocus, AHiddenChildPageTakesNoFocus)
+{
+    auto outer = dialog_template();
+    outer.item(kEdit, {}, "", 30, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    HWND dlg = open(outer.bytes());
+    HWND field = GetDlgItem(dlg, 30);
+    ASSERT_EQ(GetFocus(), field);
+    for (bool visible : {false, true}) {
+        SCOPED_TRACE(visible ? "shown page" : "hidden page");
+        SetFocus(field);
+        win32::dlg::TemplateWriter page(WS_CHILD | DS_CONTROL | DS_SETFONT | (visible ? WS_VISIBLE : 0), 0, 5, 20, 150,
+                                        40, "");
+        page.font(8, "MS Shell Dlg");
+        page.item(kEdit, {}, "", 40, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+        HWND child = CreateDialogIndirectParamA(nullptr, page.get(), dlg, logging_dialog_proc, 0);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(GetFocus(), visible ? GetDlgItem(child, 40) : field);
+    }
+}

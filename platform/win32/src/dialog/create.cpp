@@ -137,19 +137,12 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         }
     }
 
-    HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    HWND first = initial_focus_candidate(dlg);
     LRESULT wants_focus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     st = dialog_state_if_any(dlg);
     if (!st)
         return nullptr;
-    if (wants_focus) {
-        first = GetNextDlgTabItem(dlg, nullptr, FALSE);
-        focus_control(dlg, first);
-    } else {
-        HWND focus = GetFocus();
-        if (focus && IsChild(dlg, focus))
-            st->saved_focus = focus;
-    }
+    take_initial_focus(dlg, first, wants_focus != 0, t.style);
     if ((t.style & WS_VISIBLE) && !st->ended && !has_style(dlg, WS_VISIBLE))
         ShowWindow(dlg, SW_SHOWNORMAL);
     return IsWindow(dlg) ? dlg : nullptr;

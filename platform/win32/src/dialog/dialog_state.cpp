@@ -82,4 +82,30 @@ void focus_control(HWND dialog, HWND control)
         st->saved_focus = control;
 }
 
+HWND initial_focus_candidate(HWND dialog)
+{
+    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    return first ? first : GetNextDlgGroupItem(dialog, nullptr, FALSE);
+}
+
+void take_initial_focus(HWND dialog, HWND offered, bool wanted, DWORD template_style)
+{
+    auto* st = dialog_state_if_any(dialog);
+    if (!st)
+        return;
+    // A page of another dialog waits, hidden, for its turn; taking the focus now would take it
+    // from the page that is showing.
+    const DWORD page = WS_CHILD | DS_CONTROL;
+    if ((template_style & page) == page && !(template_style & WS_VISIBLE))
+        return;
+    if (wanted) {
+        if (offered && IsChild(dialog, offered))
+            focus_control(dialog, offered);
+        return;
+    }
+    HWND focus = GetFocus();
+    if (focus && IsChild(dialog, focus))
+        st->saved_focus = focus;
+}
+
 }  // namespace win32::dlg

@@ -37,6 +37,13 @@ void set_dwl(HWND dialog, int offset, LONG_PTR value);
 // selected.
 void focus_control(HWND dialog, HWND control);
 
+// The control offered to WM_INITDIALOG for the focus: the first tab stop, else the first
+// control of any kind.
+HWND initial_focus_candidate(HWND dialog);
+// After WM_INITDIALOG: TRUE gives the focus to `offered`, FALSE leaves it where the procedure
+// put it. A dialog made from a hidden DS_CONTROL child template takes none.
+void take_initial_focus(HWND dialog, HWND offered, bool wanted, DWORD template_style);
+
 // The control Tab moves to from `from` (null: from the start or the end): the next tab stop
 // that is not a label or a group box; null when there is none.
 HWND next_tab_target(HWND dialog, HWND from, bool previous);
