@@ -504,3 +504,17 @@ TEST_F(DialogFocus, AHiddenChildPageTakesNoFocus)
         EXPECT_EQ(GetFocus(), visible ? GetDlgItem(child, 40) : field);
     }
 }
+
+TEST_F(DialogFocus, TabInADialogWithoutAFocusedControlGoesToTheFirstTabStop)
+{
+    for (bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "Shift+Tab" : "Tab");
+        restart();
+        HWND dlg = open(fields_template(), nullptr, no_focus_proc);
+        ASSERT_TRUE(dlg);
+        ASSERT_EQ(GetFocus(), nullptr);
+        d.key(VK_TAB, previous ? display::ModShift : 0);
+        d.run_until_idle();
+        EXPECT_EQ(focused_id(), previous ? 13 : 11);
+    }
+}
