@@ -245,7 +245,7 @@ namespace {
 // A window of a class of its own that uses the keyboard interface for its controls.
 struct Host {
     std::vector<std::pair<int, int>> commands;  // clicks only
-    LRESULT def_id = 0;  // what it answers to DM_GETDEFID
+    LRESULT def_id = 0;                         // what it answers to DM_GETDEFID
     std::vector<int> filter_codes;
     bool filter_swallows = false;
 };
@@ -285,7 +285,12 @@ TEST_F(DialogFocus, IsDialogMessageServesAnyWindowAfterTheMessageFilter)
         {"Tab without a focused control goes to the first tab stop", 0, VK_TAB, 0, false, 1, {}},
         {"Tab goes on to the next", 1, VK_TAB, 0, false, 2, {}},
         {"Enter clicks the button that looks default", 2, VK_RETURN, 0, false, 2, {{3, BN_CLICKED}}},
-        {"Enter clicks the button DM_GETDEFID names", 2, VK_RETURN, MAKELONG(1, DC_HASDEFID), false, 2,
+        {"Enter clicks the button DM_GETDEFID names",
+         2,
+         VK_RETURN,
+         MAKELONG(1, DC_HASDEFID),
+         false,
+         2,
          {{1, BN_CLICKED}}},
         {"a message the filter takes is not acted on", 1, VK_TAB, 0, true, 1, {}},
     };

@@ -36,11 +36,12 @@ void press_default(HWND dialog, HWND focus, LRESULT focus_code)
     if (HIWORD(def) == DC_HASDEFID) {
         id = LOWORD(def);
     } else {
-        for (HWND c : child_handles(dialog))
+        for (HWND c : child_handles(dialog)) {
             if (dlg_code(c, nullptr) & DLGC_DEFPUSHBUTTON) {
                 id = static_cast<WORD>(GetDlgCtrlID(c));
                 break;
             }
+        }
     }
     HWND button = GetDlgItem(dialog, id);
     if (button && !IsWindowEnabled(button)) {
@@ -222,12 +223,6 @@ HWND next_tab_target(HWND dialog, HWND from, bool previous)
     return nullptr;
 }
 
-}  // namespace win32::dlg
-
-using namespace win32::dlg;
-
-namespace win32::dlg {
-
 namespace {
 
 // A window of the dialog manager's own, which answers WM_NEXTDLGCTL; any other window that
@@ -313,6 +308,8 @@ BOOL dialog_message(HWND dialog, MSG* msg, bool filter)
 }
 
 }  // namespace win32::dlg
+
+using namespace win32::dlg;
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
 {
