@@ -206,36 +206,43 @@ TEST_F(DialogFocus, FocusGivenToTheDialogGoesToTheSavedControlOrTheFirstTabStopS
     }
 }
 
-TEST_F(DialogFocus, NextDlgCtlMovesTheDefaultButtonLookWithTheFocus)
+TEST_F(DialogFocus, TheDefaultButtonLookMovesWithTheFocus)
 {
     auto w = dialog_template();
-    w.item(kEdit, {}, "", 30, kChild | WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
-    w.item(kButton, {}, "Other", 20, kChild | WS_TABSTOP | BS_PUSHBUTTON, 5, 25, 40, 14);
-    w.item(kButton, {}, "OK", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 50, 25, 40, 14);
+    w.item(kEdit, {}, "", 30, kChild | WS_TABSTOP | WS_GROUP | WS_BORDER, 5, 5, 60, 12);
+    w.item(kButton, {}, "One", 20, kChild | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 5, 25, 40, 14);
+    w.item(kButton, {}, "Two", 21, kChild | BS_PUSHBUTTON, 50, 25, 40, 14);
+    w.item(kButton, {}, "OK", IDOK, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 95, 25, 40, 14);
     HWND dlg = open(w.bytes());
     ASSERT_EQ(focused_id(), 30);
-    auto look = [&](int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & BS_TYPEMASK; };
+    auto looks_default = [&](int id) {
+        return (GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    enum How { NextDlgCtlNext, NextDlgCtlTo, RightArrow };
     struct Step {
-        int to;  // 0: the next control, as Tab
+        How how;
+        int to;
         int focus;
-        LONG other_look;
-        LONG ok_look;
+        int looks_default;  // the one button that does
     };
     const Step steps[] = {
-        {0, 20, BS_DEFPUSHBUTTON, BS_PUSHBUTTON},
-        {IDOK, IDOK, BS_PUSHBUTTON, BS_DEFPUSHBUTTON},
-        {20, 20, BS_DEFPUSHBUTTON, BS_PUSHBUTTON},
-        {30, 30, BS_PUSHBUTTON, BS_DEFPUSHBUTTON},
+        {NextDlgCtlNext, 0, 20, 20}, {RightArrow, 0, 21, 21},      {NextDlgCtlTo, IDOK, IDOK, IDOK},
+        {NextDlgCtlTo, 20, 20, 20},  {NextDlgCtlTo, 30, 30, IDOK}, {NextDlgCtlTo, 20, 20, 20},
+        {RightArrow, 0, 21, 21},     {NextDlgCtlTo, 30, 30, IDOK},
     };
+    int n = 0;
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << "to " << s.to);
-        if (s.to)
+        SCOPED_TRACE(testing::Message() << "step " << ++n);
+        if (s.how == NextDlgCtlNext)
+            SendMessageA(dlg, WM_NEXTDLGCTL, 0, FALSE);
+        else if (s.how == NextDlgCtlTo)
             SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, s.to)), TRUE);
         else
-            SendMessageA(dlg, WM_NEXTDLGCTL, 0, FALSE);
+            d.key(VK_RIGHT);
+        d.run_until_idle();
         EXPECT_EQ(focused_id(), s.focus);
-        EXPECT_EQ(look(20), s.other_look);
-        EXPECT_EQ(look(IDOK), s.ok_look);
+        for (int id : {20, 21, IDOK})
+            EXPECT_EQ(looks_default(id), id == s.looks_default) << id;
     }
     EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
 }

@@ -82,6 +82,35 @@ void focus_control(HWND dialog, HWND control)
         st->saved_focus = control;
 }
 
+namespace {
+
+LRESULT push_button_code(HWND hwnd)
+{
+    return SendMessageA(hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+}
+
+}  // namespace
+
+void default_look_follows(HWND dialog, HWND to)
+{
+    auto* st = dialog_state_if_any(dialog);
+    if (!st || !to)
+        return;
+    // The buttons among the focus's siblings; those of a nested dialog keep their own look.
+    HWND container = GetParent(to);
+    HWND wears_it = push_button_code(to) ? to : GetDlgItem(container, st->def_id);
+    if (container != dialog && !push_button_code(to))
+        return;
+    for (HWND c : child_handles(container)) {
+        LRESULT code = push_button_code(c);
+        if (!code)
+            continue;
+        bool looks_default = code & DLGC_DEFPUSHBUTTON;
+        if (looks_default != (c == wears_it))
+            SendMessageA(c, BM_SETSTYLE, c == wears_it ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+}
+
 HWND initial_focus_candidate(HWND dialog)
 {
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);

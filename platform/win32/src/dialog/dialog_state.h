@@ -37,6 +37,11 @@ void set_dwl(HWND dialog, int offset, LONG_PTR value);
 // selected.
 void focus_control(HWND dialog, HWND control);
 
+// The default-button look follows the focus moving to `to`: a push button that takes the focus
+// looks default and no other does; any other control gives the look back to the button of the
+// dialog's default ID. Only for windows of the dialog manager.
+void default_look_follows(HWND dialog, HWND to);
+
 // The control offered to WM_INITDIALOG for the focus: the first tab stop, else the first
 // control of any kind.
 HWND initial_focus_candidate(HWND dialog);

@@ -62,35 +62,6 @@ void set_default_id(HWND dialog, WORD id)
         SendMessageA(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
-void set_button_look(HWND button, DWORD type)
-{
-    if (!button)
-        return;
-    LRESULT code = SendMessageA(button, WM_GETDLGCODE, 0, 0);
-    bool is_default = code & DLGC_DEFPUSHBUTTON;
-    if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && is_default != (type == BS_DEFPUSHBUTTON))
-        SendMessageA(button, BM_SETSTYLE, type, TRUE);
-}
-
-// The default-button look follows the focus: a push button that takes it looks default and the
-// one that had the look loses it; any other control gives the look back to the default ID.
-void move_default_look(HWND dialog, HWND from, HWND to)
-{
-    auto* st = dialog_state(dialog);
-    if (!st)
-        return;
-    HWND def = GetDlgItem(dialog, st->def_id);
-    if (is_child_of(dialog, from) && from != to && from != def)
-        set_button_look(from, BS_PUSHBUTTON);
-    if (is_push_button(to)) {
-        if (def != to)
-            set_button_look(def, BS_PUSHBUTTON);
-        set_button_look(to, BS_DEFPUSHBUTTON);
-    } else {
-        set_button_look(def, BS_DEFPUSHBUTTON);
-    }
-}
-
 void next_control(HWND dialog, WPARAM wParam, LPARAM lParam)
 {
     HWND focus = GetFocus();
@@ -99,7 +70,7 @@ void next_control(HWND dialog, WPARAM wParam, LPARAM lParam)
     HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : next_tab_target(dialog, focus, wParam != 0);
     if (!is_child_of(dialog, target))
         return;
-    move_default_look(dialog, focus, target);
+    default_look_follows(dialog, target);
     focus_control(dialog, target);
 }
 

@@ -22,6 +22,13 @@ bool is_static(HWND hwnd)
     return dlg_code(hwnd, nullptr) & DLGC_STATIC;
 }
 
+// The dialog manager's every move of the focus: the default-button look goes with it.
+void move_focus(HWND dialog, HWND to)
+{
+    default_look_follows(dialog, to);
+    focus_control(dialog, to);
+}
+
 void press_default(HWND dialog, HWND focus, LRESULT focus_code)
 {
     if (focus && focus != dialog && (focus_code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
@@ -70,7 +77,7 @@ void arrow(HWND dialog, HWND focus, bool previous)
     if (!next || next == focus || is_static(next))
         return;
     LRESULT code = dlg_code(next, nullptr);
-    focus_control(dialog, next);
+    move_focus(dialog, next);
     if (code & DLGC_RADIOBUTTON)
         SendMessageA(next, BM_CLICK, 0, 0);
 }
@@ -120,19 +127,19 @@ bool access_key_pressed(HWND dialog, HWND focus, char key)
         if (code & DLGC_STATIC) {
             HWND next = next_tab_target(dialog, c, false);
             if (next && next != c)
-                focus_control(dialog, next);
+                move_focus(dialog, next);
             return true;
         }
         if (code & DLGC_BUTTON) {
             if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
                 SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
             } else {
-                focus_control(dialog, c);
+                move_focus(dialog, c);
                 SendMessageA(c, BM_CLICK, 0, 0);
             }
             return true;
         }
-        focus_control(dialog, c);
+        move_focus(dialog, c);
         return true;
     }
     return false;
@@ -243,7 +250,7 @@ void tab(HWND dialog, bool previous)
     if (!IsChild(dialog, focus))
         focus = nullptr;
     if (HWND target = next_tab_target(dialog, focus, previous))
-        focus_control(dialog, target);
+        move_focus(dialog, target);
 }
 
 }  // namespace
