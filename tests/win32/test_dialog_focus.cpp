@@ -98,6 +98,10 @@ TEST_F(DialogFocus, TabAndGroupOrdersWrapSkipUnusableControlsAndDescendIntoContr
                            : GetNextDlgTabItem(dlg, item(c.from), c.previous);
         EXPECT_EQ(id_of(got), c.expected);
     }
+    // The controls of a hidden container are hidden with it.
+    ShowWindow(nested, SW_HIDE);
+    EXPECT_EQ(id_of(GetNextDlgTabItem(dlg, item(11), FALSE)), 15);
+    EXPECT_EQ(id_of(GetNextDlgTabItem(dlg, item(15), TRUE)), 11);
 }
 
 TEST_F(DialogFocus, ALoneTabStopIsItsOwnNextAndADialogWithoutOneHasNone)
