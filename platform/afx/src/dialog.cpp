@@ -153,8 +153,8 @@ void CDialog::run_modal_loop()
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (::CallMsgFilterA(&msg, MSGF_DIALOGBOX))
-            continue;
+        // The WH_MSGFILTER hooks (F1 among them) see the dialog's messages once, from
+        // IsDialogMessage, which PreTranslateMessage calls.
         CWinApp* app = AfxGetApp();
         bool taken = app ? app->PreTranslateMessage(&msg) : PreTranslateMessage(&msg);
         if (!taken) {
