@@ -261,6 +261,8 @@ TEST_F(QuorvelDialogIcon, MinimizedItErasesFirstThenDrawsTheIconCentred)
                 }
             EXPECT_EQ(wrong, 0) << "pixels not as the icon drawn at (" << c.x << ", " << c.y << ")";
             EXPECT_GT(opaque, 0) << "the case shows some of the icon";
+            RECT update{};
+            EXPECT_FALSE(::GetUpdateRect(dlg.m_hWnd, &update, FALSE)) << "the paint cycle was ended";
             d.restore(dlg.m_hWnd);
             d.run_until_idle();
             d.display().set_dpi(96);
