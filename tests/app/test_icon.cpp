@@ -89,7 +89,7 @@ COLORREF composed(const win32::IconImage& icon, int left, int top, int x, int y,
 // What reaches the dialog's window around its own procedure, in order.
 struct Seen {
     UINT msg;
-    int dpi_queries;  // the display's count when the message arrived
+    int dpi_queries;  // the display's count when the message arrived (WM_ERASEBKGND: when it was done)
 };
 std::vector<Seen> g_seen;
 WNDPROC g_dialog_proc = nullptr;
@@ -98,7 +98,7 @@ COLORREF g_erase_with = CLR_INVALID;  // when set, the icon's background is eras
 
 LRESULT CALLBACK watching_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_PAINT || msg == WM_ERASEBKGND || msg == WM_ICONERASEBKGND)
+    if (msg == WM_PAINT || msg == WM_ICONERASEBKGND)
         g_seen.push_back({msg, g_display->counters().dpi_queries});
     if (msg == WM_ICONERASEBKGND && g_erase_with != CLR_INVALID) {
         RECT client{};
@@ -109,6 +109,8 @@ LRESULT CALLBACK watching_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 1;
     }
     const LRESULT result = ::CallWindowProcA(g_dialog_proc, hwnd, msg, wParam, lParam);
+    if (msg == WM_ERASEBKGND)
+        g_seen.push_back({msg, g_display->counters().dpi_queries});
     if (msg == WM_PAINT)
         g_seen.push_back({0, g_display->counters().dpi_queries});  // 0: the paint has ended
     return result;
@@ -241,12 +243,15 @@ TEST_F(QuorvelDialogIcon, MinimizedItErasesFirstThenDrawsTheIconCentred)
             minimize();
             const std::vector<Seen> paint = one_paint();
             ASSERT_FALSE(paint.empty()) << "no paint while minimized";
-            // BeginPaint's own erase, then the icon's, before any metric is read.
+            // Painting begins (BeginPaint's own erase is its last step), then the icon's erase,
+            // and only then are the metrics read.
             std::size_t erase = 0;
             while (erase < paint.size() && paint[erase].msg != WM_ICONERASEBKGND)
                 ++erase;
             ASSERT_LT(erase, paint.size()) << "no WM_ICONERASEBKGND";
-            EXPECT_EQ(paint[erase].dpi_queries, paint.front().dpi_queries) << "a metric was read before the erase";
+            ASSERT_GE(erase, 1u);
+            EXPECT_EQ(paint[erase - 1].msg, static_cast<UINT>(WM_ERASEBKGND)) << "painting had begun";
+            EXPECT_EQ(paint[erase].dpi_queries, paint[erase - 1].dpi_queries) << "a metric was read before the erase";
             EXPECT_GE(paint.back().dpi_queries, paint[erase].dpi_queries + 2) << "both metrics read after it";
 
             const int size = GetSystemMetrics(SM_CXICON);
