@@ -140,7 +140,6 @@ void HeadlessBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPi
     std::lock_guard lock(mutex_);
     HeadlessSurface* s = find(id);
     if (!s) return;
-    ++s->icon_changes;
     if (big.valid()) {
         s->icon = big.argb;
         s->icon_width = big.width;

@@ -31,7 +31,6 @@ struct HeadlessSurface {
     int icon_height = 0;
     std::vector<std::uint32_t> icon;  // 0xAARRGGBB; empty: no icon
     IconPixels small_icon;            // empty: none of its own
-    int icon_changes = 0;             // calls of set_icon
     bool text_input = false;
     Rect caret;                     // last caret given to start_text_input
     std::vector<std::uint32_t> pixels;  // frame.width * frame.height, 0x00RRGGBB
