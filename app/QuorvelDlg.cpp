@@ -81,6 +81,8 @@ void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
 }
 
 BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_BTN_CALL_MSG, OnBnClickedCallMsg)
     ON_REGISTERED_MESSAGE(UWM_ON_CLICK_SHOW_BUTTON, OnShowButtonMsg)
     ON_REGISTERED_MESSAGE(UWM_CALL_MSG_WITH_PARAMETERS, OnCallMsgWithParameters)
@@ -96,6 +98,36 @@ BOOL CQuorvelDlg::OnInitDialog()
     SetIcon(m_hIcon, FALSE);
 
     return TRUE;  // let the dialog manager put the focus on the first control
+}
+
+// While minimized the dialog shows its icon, centred in the client area; otherwise it paints as
+// any dialog does.
+void CQuorvelDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+
+    CPaintDC dc(this);  // ends painting on every way out
+
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    // Centre the icon; the odd pixel of an odd surplus goes left and above.
+    int cxIcon = GetSystemMetrics(SM_CXICON);
+    int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    int x = (rect.Width() - cxIcon + 1) / 2;
+    int y = (rect.Height() - cyIcon + 1) / 2;
+
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+// The system shows this while the user drags the minimized dialog.
+HCURSOR CQuorvelDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
 }
 
 void CQuorvelDlg::OnBnClickedCallMsg()

@@ -15,6 +15,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnBnClickedCallMsg();
     afx_msg LRESULT OnShowButtonMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallMsgWithParameters(WPARAM wParam, LPARAM lParam);

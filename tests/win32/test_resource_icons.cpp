@@ -284,3 +284,161 @@ TEST(IconHandles, CursorsAreSharedAndSetCursorReturnsThePrevious)
     EXPECT_EQ(SetCursor(nullptr), arrow);
     SetCursor(before);
 }
+
+namespace {
+
+struct DirEntry {
+    int width, height, colours, bpp;
+    unsigned id;
+};
+
+// An icon group's directory (type 1) or a cursor group's (type 2, whose entries hold the width
+// and twice the height in words).
+Bytes directory(const std::vector<DirEntry>& entries, unsigned type = 1)
+{
+    Bytes b;
+    put16(b, 0);
+    put16(b, type);
+    put16(b, static_cast<unsigned>(entries.size()));
+    for (const DirEntry& e : entries) {
+        if (type == 1) {
+            b.push_back(static_cast<std::uint8_t>(e.width));
+            b.push_back(static_cast<std::uint8_t>(e.height));
+            b.push_back(static_cast<std::uint8_t>(e.colours));
+            b.push_back(0);
+        } else {
+            put16(b, static_cast<unsigned>(e.width));
+            put16(b, static_cast<unsigned>(2 * e.height));
+        }
+        put16(b, 1);  // planes
+        put16(b, static_cast<unsigned>(e.bpp));
+        put32(b, 100);
+        put16(b, e.id);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(IconLookup, PicksTheNearestSizeThenTheBestDepthTheDisplayShows)
+{
+    qtest::Driver d;
+    // Ids: tens for the size, units for the depth.
+    const Bytes group = directory({{16, 16, 16, 4, 14},
+                                   {16, 16, 0, 8, 18},
+                                   {16, 16, 0, 24, 124},
+                                   {32, 32, 16, 4, 34},
+                                   {32, 32, 0, 8, 38},
+                                   {32, 32, 0, 32, 332},
+                                   {48, 48, 0, 8, 48},
+                                   {24, 24, 0, 0, 20},  // no bit count: 256 colours or more
+                                   {40, 40, 2, 0, 41}});
+    struct Case {
+        const char* what;
+        int cx, cy, display_bits;
+        UINT flags;
+        int id;
+    };
+    const std::vector<Case> cases = {
+        {"exact size, deepest the display shows", 32, 32, 32, LR_DEFAULTCOLOR, 332},
+        {"a 24-bit display does not take 32 bits", 32, 32, 24, LR_DEFAULTCOLOR, 38},
+        {"8 bits", 16, 16, 8, LR_DEFAULTCOLOR, 18},
+        {"4 bits", 16, 16, 4, LR_DEFAULTCOLOR, 14},
+        {"none shallow enough: the shallowest", 48, 48, 4, LR_DEFAULTCOLOR, 48},
+        {"nearest size", 30, 30, 32, LR_DEFAULTCOLOR, 332},
+        {"of two as near, the larger", 20, 20, 32, LR_DEFAULTCOLOR, 20},
+        {"monochrome: the fewest colours", 16, 16, 32, LR_MONOCHROME, 14},
+        {"two colours in the entry mean one bit", 40, 40, 32, LR_DEFAULTCOLOR, 41},
+        {"0 asks for the large-icon size", 0, 0, 32, LR_DEFAULTCOLOR, 332},
+    };
+    for (const Case& c : cases) {
+        d.display().set_colour_depth(c.display_bits);
+        Bytes bits = group;
+        EXPECT_EQ(LookupIconIdFromDirectoryEx(bits.data(), TRUE, c.cx, c.cy, c.flags), c.id) << c.what;
+    }
+    d.display().set_colour_depth(32);
+    Bytes bits = group;
+    EXPECT_EQ(LookupIconIdFromDirectory(bits.data(), TRUE), 332);
+
+    Bytes cursors = directory({{32, 32, 0, 1, 7}, {48, 48, 0, 1, 8}}, 2);
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(cursors.data(), FALSE, 48, 48, LR_DEFAULTCOLOR), 8);
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(cursors.data(), TRUE, 48, 48, LR_DEFAULTCOLOR), 0) << "not an icon group";
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(bits.data(), FALSE, 48, 48, LR_DEFAULTCOLOR), 0) << "not a cursor group";
+    Bytes empty = directory({});
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(empty.data(), TRUE, 32, 32, LR_DEFAULTCOLOR), 0);
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(nullptr, TRUE, 32, 32, LR_DEFAULTCOLOR), 0);
+}
+
+TEST(IconFromResource, DecodesAtTheSizeAskedForAndBelongsToItsCaller)
+{
+    qtest::Driver d;
+    const unsigned R = 0xFF0000, W = 0xFFFFFF, K = 0x101010;
+    Bytes bits = icon_bits(3, 2, 24, {}, {{R, W, K}, {W, K, R}}, kCornerClear);
+    struct Case {
+        const char* what;
+        int cx, cy;
+        UINT flags;
+        int width, height;
+    };
+    const int big = GetSystemMetrics(SM_CXICON);
+    const std::vector<Case> cases = {
+        {"its own size", 0, 0, LR_DEFAULTCOLOR, 3, 2},
+        {"the large-icon size", 0, 0, LR_DEFAULTSIZE, big, big},
+        {"scaled", 6, 4, LR_DEFAULTCOLOR, 6, 4},
+    };
+    for (const Case& c : cases) {
+        HICON icon = CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000, c.cx,
+                                              c.cy, c.flags);
+        ASSERT_NE(icon, nullptr) << c.what;
+        const IconImage* image = win32::icon_image(icon);
+        ASSERT_NE(image, nullptr) << c.what;
+        EXPECT_EQ(image->width, c.width) << c.what;
+        EXPECT_EQ(image->height, c.height) << c.what;
+        EXPECT_EQ(image->argb.front(), 0xFFFF0000u) << c.what;
+        EXPECT_EQ(image->argb[static_cast<std::size_t>(c.width - 1)], 0u) << c.what << ": the mask's clear corner";
+        EXPECT_TRUE(DestroyIcon(icon)) << c.what;
+        EXPECT_EQ(win32::icon_image(icon), nullptr) << c.what << ": freed by DestroyIcon";
+    }
+
+    HICON mono =
+        CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000, 0, 0, LR_MONOCHROME);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(win32::icon_image(mono)->argb,
+              (std::vector<std::uint32_t>{0xFF000000, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFF000000, 0xFF000000}));
+    DestroyIcon(mono);
+
+    HICON shared = CreateIconFromResource(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(win32::icon_image(shared)->width, big) << "the large-icon size";
+    EXPECT_TRUE(DestroyIcon(shared));
+    EXPECT_NE(win32::icon_image(shared), nullptr) << "shared: DestroyIcon leaves it";
+
+    // A cursor image starts with its hot spot.
+    Bytes cursor = {1, 0, 1, 0};
+    cursor.insert(cursor.end(), bits.begin(), bits.end());
+    HICON pointer = CreateIconFromResourceEx(cursor.data(), static_cast<DWORD>(cursor.size()), FALSE, 0x00030000, 0, 0,
+                                             LR_DEFAULTCOLOR);
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(win32::icon_image(pointer)->argb.front(), 0xFFFF0000u);
+    DestroyIcon(pointer);
+
+    for (DWORD version : {0x00010000u, 0x00030001u})
+        EXPECT_EQ(CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, version, 0, 0, 0),
+                  nullptr)
+            << std::hex << version;
+    EXPECT_EQ(CreateIconFromResourceEx(bits.data(), 30, TRUE, 0x00030000, 0, 0, 0), nullptr) << "cut short";
+    EXPECT_EQ(CreateIconFromResourceEx(nullptr, 0, TRUE, 0x00030000, 0, 0, 0), nullptr);
+}
+
+TEST(IconHandles, TheScreenReportsTheDisplaysColourDepth)
+{
+    qtest::Driver d;
+    for (int bits : {4, 8, 24, 32}) {
+        d.display().set_colour_depth(bits);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), bits);
+        EXPECT_EQ(GetDeviceCaps(screen, PLANES), 1);
+        ReleaseDC(nullptr, screen);
+    }
+    d.display().set_colour_depth(32);
+}

@@ -20,7 +20,18 @@ Rect HeadlessBackend::work_area() const {
 
 int HeadlessBackend::dpi() const {
     std::lock_guard lock(mutex_);
+    ++counters_.dpi_queries;
     return dpi_;
+}
+
+int HeadlessBackend::colour_depth() const {
+    std::lock_guard lock(mutex_);
+    return colour_depth_;
+}
+
+void HeadlessBackend::set_colour_depth(int bits) {
+    std::lock_guard lock(mutex_);
+    colour_depth_ = bits;
 }
 
 HeadlessSurface* HeadlessBackend::find(SurfaceId id) {
@@ -125,21 +136,19 @@ void HeadlessBackend::raise(SurfaceId id) {
     stacking_.push_back(id);
 }
 
-void HeadlessBackend::set_icon(SurfaceId id, int width, int height,
-                               const std::vector<std::uint32_t>& argb) {
+void HeadlessBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) {
     std::lock_guard lock(mutex_);
     HeadlessSurface* s = find(id);
     if (!s) return;
-    const bool valid = width > 0 && height > 0 &&
-                       argb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (!valid) {
+    if (big.valid()) {
+        s->icon = big.argb;
+        s->icon_width = big.width;
+        s->icon_height = big.height;
+    } else {
         s->icon.clear();
         s->icon_width = s->icon_height = 0;
-        return;
     }
-    s->icon = argb;
-    s->icon_width = width;
-    s->icon_height = height;
+    s->small_icon = small.valid() ? small : IconPixels{};
 }
 
 PixelBuffer HeadlessBackend::pixels(SurfaceId id) {

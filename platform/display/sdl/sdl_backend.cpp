@@ -289,15 +289,22 @@ void SdlBackend::raise(SurfaceId id) {
     if (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(w->window);
 }
 
-void SdlBackend::set_icon(SurfaceId id, int width, int height,
-                          const std::vector<std::uint32_t>& argb) {
+int SdlBackend::colour_depth() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.format == SDL_PIXELFORMAT_UNKNOWN) return 32;
+    const int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    return bits > 0 ? bits : 32;
+}
+
+void SdlBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) {
     Window* w = find_live(id);
+    if (!w) return;
+    if (set_window_manager_icons(w->window, big, small)) return;
     // SDL 2.26 cannot take an icon away again; an empty icon leaves the last one.
-    if (!w || width <= 0 || height <= 0 ||
-        argb.size() < static_cast<std::size_t>(width) * height)
-        return;
+    const IconPixels& one = big.valid() ? big : small;
+    if (!one.valid()) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(argb.data()), width, height, 32, width * 4,
+        const_cast<std::uint32_t*>(one.argb.data()), one.width, one.height, 32, one.width * 4,
         SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(w->window, icon);

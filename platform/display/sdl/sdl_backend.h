@@ -43,6 +43,7 @@ public:
     Rect screen() const override;
     Rect work_area() const override;
     int dpi() const override { return dpi_; }
+    int colour_depth() const override;
 
     SurfaceId create_surface(const SurfaceDesc& desc) override;
     void destroy_surface(SurfaceId id) override;
@@ -52,7 +53,10 @@ public:
     void minimize(SurfaceId id) override;
     void restore(SurfaceId id) override;
     void raise(SurfaceId id) override;
-    void set_icon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) override;
+    using Backend::set_icon;
+    // On X11 both icons go to the window manager (_NET_WM_ICON holds every size); elsewhere SDL
+    // takes the big one alone.
+    void set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) override;
     PixelBuffer pixels(SurfaceId id) override;
     void present(SurfaceId id, const std::vector<Rect>& changed) override;
 

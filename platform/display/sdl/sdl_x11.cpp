@@ -1,6 +1,7 @@
 #include "sdl_x11.h"
 
 #include <cstring>
+#include <vector>
 
 #include "sdl_resources.h"
 #include "sdl_xlib.h"
@@ -91,6 +92,35 @@ void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc) {
     const Atom atom = f.intern_atom(dpy, "_MOTIF_WM_HINTS", False);
     f.change_property(dpy, info.info.x11.window, atom, atom, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    const Xlib& f = xlib();
+    if (!f.intern_atom || !f.change_property || !f.delete_property) return false;
+    // Format 32 travels as one long per item, whatever the size of a long.
+    std::vector<unsigned long> items;
+    for (const IconPixels* icon : {&big, &small}) {
+        if (!icon->valid() || (icon == &small && big.valid() && small.width == big.width &&
+                               small.height == big.height && small.argb == big.argb))
+            continue;
+        items.push_back(static_cast<unsigned long>(icon->width));
+        items.push_back(static_cast<unsigned long>(icon->height));
+        items.insert(items.end(), icon->argb.begin(), icon->argb.end());
+    }
+    Display* dpy = info.info.x11.display;
+    const Atom atom = f.intern_atom(dpy, "_NET_WM_ICON", False);
+    if (items.empty()) {
+        f.delete_property(dpy, info.info.x11.window, atom);
+    } else {
+        const Atom cardinal = f.intern_atom(dpy, "CARDINAL", False);
+        f.change_property(dpy, info.info.x11.window, atom, cardinal, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    }
+    if (f.flush) f.flush(dpy);
+    return true;
 }
 
 int xft_dpi() {

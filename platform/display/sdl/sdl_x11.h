@@ -12,4 +12,9 @@ namespace display::sdl {
 // leaving those buttons out). Does nothing on other video drivers or when libX11 is not loaded.
 void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc);
 
+// Gives the window manager the window's icons, every valid one of them, as _NET_WM_ICON (which
+// lists sizes for the desktop to choose from); none valid removes the property. False when the
+// window is not an X11 one or libX11 is not loaded, so that the caller can ask SDL instead.
+bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small);
+
 }  // namespace display::sdl

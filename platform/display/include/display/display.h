@@ -33,6 +33,18 @@ struct PixelBuffer {
     std::uint32_t* row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
+// An icon's pixels, rows top to bottom, 0xAARRGGBB (not premultiplied), width*height of them.
+struct IconPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+    bool valid() const
+    {
+        return width > 0 && height > 0 &&
+               argb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+};
+
 struct SurfaceDesc {
     Rect frame;                 // client area in screen coordinates
     std::string title;          // UTF-8
@@ -95,6 +107,8 @@ public:
     virtual Rect screen() const = 0;
     virtual Rect work_area() const = 0;
     virtual int dpi() const = 0;
+    // Bits per pixel of the primary display's pixels: what icons are matched to.
+    virtual int colour_depth() const = 0;
 
     virtual SurfaceId create_surface(const SurfaceDesc& desc) = 0;
     virtual void destroy_surface(SurfaceId id) = 0;
@@ -104,8 +118,15 @@ public:
     virtual void minimize(SurfaceId id) = 0;
     virtual void restore(SurfaceId id) = 0;
     virtual void raise(SurfaceId id) = 0;
-    // Icon pixels 0xAARRGGBB, width*height of them; an empty vector clears the icon.
-    virtual void set_icon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) = 0;
+    // The window's icons for the desktop: the big one (task bar, window switcher) and the small
+    // one (the caption); the desktop takes whichever size suits it. A small icon left empty is
+    // the big one again; both empty clear the icon.
+    virtual void set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) = 0;
+    // One picture for both.
+    void set_icon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb)
+    {
+        set_icon(id, IconPixels{width, height, argb}, IconPixels{});
+    }
     virtual PixelBuffer pixels(SurfaceId id) = 0;
     // Shows the given changed rectangles (surface coordinates) of the pixels.
     virtual void present(SurfaceId id, const std::vector<Rect>& changed) = 0;

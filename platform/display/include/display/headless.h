@@ -27,9 +27,10 @@ struct HeadlessSurface {
     bool visible = false;
     bool minimized = false;
     SurfaceId owner = 0;
-    int icon_width = 0;
+    int icon_width = 0;               // the big icon
     int icon_height = 0;
     std::vector<std::uint32_t> icon;  // 0xAARRGGBB; empty: no icon
+    IconPixels small_icon;            // empty: none of its own
     bool text_input = false;
     Rect caret;                     // last caret given to start_text_input
     std::vector<std::uint32_t> pixels;  // frame.width * frame.height, 0x00RRGGBB
@@ -49,6 +50,7 @@ public:
     Rect screen() const override;
     Rect work_area() const override;
     int dpi() const override;
+    int colour_depth() const override;
 
     SurfaceId create_surface(const SurfaceDesc& desc) override;
     void destroy_surface(SurfaceId id) override;
@@ -59,7 +61,9 @@ public:
     void minimize(SurfaceId id) override;
     void restore(SurfaceId id) override;
     void raise(SurfaceId id) override;
-    void set_icon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) override;
+    using Backend::set_icon;
+    // Records both; an icon whose pixels do not match its size is recorded as none.
+    void set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) override;
     PixelBuffer pixels(SurfaceId id) override;
     void present(SurfaceId id, const std::vector<Rect>& changed) override;
 
@@ -83,6 +87,8 @@ public:
     void set_screen(const Rect& screen, const Rect& work_area);
     // Changes the DPI; with notify, also queues a DpiChanged event for every surface.
     void set_dpi(int dpi, bool notify = false);
+    // Bits per pixel the display reports (32 unless set).
+    void set_colour_depth(int bits);
     // Queues input as the desktop would report it. Thread-safe; wakes a waiting wait().
     // Minimized and Restored also change the surface's state, since the desktop did it.
     void inject(Event event);
@@ -113,6 +119,7 @@ public:
         int surfaces_created = 0;
         int surfaces_destroyed = 0;
         int beeps = 0;          // calls of beep()
+        int dpi_queries = 0;    // calls of dpi(): every size the windowing layer derives from it
     };
     Counters counters() const;
     // Number of threads asleep in wait() right now.
@@ -130,11 +137,12 @@ private:
     bool woken_ = false;
     int sleepers_ = 0;
     int wait_cap_ms_ = -1;
-    Counters counters_;
+    mutable Counters counters_;  // dpi() counts itself though it changes nothing
 
     Rect screen_{0, 0, 1920, 1080};
     Rect work_area_{0, 0, 1920, 1040};
     int dpi_ = 96;
+    int colour_depth_ = 32;
 
     SurfaceId next_id_ = 1;
     std::map<SurfaceId, HeadlessSurface> surfaces_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 using BYTE = std::uint8_t;
+using PBYTE = BYTE*;
+using LPBYTE = BYTE*;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = std::uint32_t;

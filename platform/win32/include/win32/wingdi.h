@@ -74,6 +74,8 @@ using LOGFONT = LOGFONTA;
 #define LOGPIXELSY 90
 #define HORZRES 8
 #define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
 
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1

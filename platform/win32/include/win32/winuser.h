@@ -681,6 +681,18 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// An icon group's (or cursor group's) directory: the ID of the image that best fits the size
+// (0: the system's) and the display's colours; 0 when the directory is not one.
+int LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired, int cyDesired, UINT flags);
+int LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon);
+// A new icon (or cursor) from one RT_ICON (RT_CURSOR) image; the caller destroys it.
+HICON CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD dwVer, int cxDesired, int cyDesired,
+                               UINT flags);
+HICON CreateIconFromResource(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD dwVer);
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_SHARED 0x00008000
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDC_IBEAM MAKEINTRESOURCE(32513)
 HCURSOR SetCursor(HCURSOR cursor);

@@ -284,6 +284,15 @@ int GetDeviceCaps(HDC handle, int index)
         display::Rect s = b->screen();
         return index == HORZRES ? s.width : s.height;
     }
+    case BITSPIXEL: {
+        // Memory DCs hold 32-bit pixels; the screen has the display's depth.
+        if (!dc->hwnd && !dc->screen)
+            return 32;
+        display::Backend* b = backend_if_any();
+        return b ? b->colour_depth() : 0;
+    }
+    case PLANES:
+        return 1;
     default:
         return 0;
     }

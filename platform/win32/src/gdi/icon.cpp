@@ -1,4 +1,5 @@
-// Icons drawn into a DC, at the system's large-icon size, blended by their alpha.
+// Icons drawn into a DC at the system's large-icon size: where the mask is clear (alpha 0) the
+// DC's pixels stay as they were.
 #include "resource/icon.h"
 #include "gdi/dc.h"
 
@@ -17,17 +18,13 @@ BOOL DrawIcon(HDC handle, int x, int y, HICON icon)
         cx = image->width;
         cy = image->height;
     }
-    IconImage scaled;
-    const IconImage* shown = image;
-    if (image->width != cx || image->height != cy) {
-        scaled = res::scale_icon(*image, cx, cy);
-        shown = &scaled;
-    }
-    if (shown->argb.size() != static_cast<std::size_t>(shown->width) * shown->height)
+    // An icon loaded from a group draws that group's own image of the size where it has one.
+    IconImage shown = cx == cy ? icon_image_at(icon, cx) : res::scale_icon(*image, cx, cy);
+    if (shown.argb.size() != static_cast<std::size_t>(shown.width) * shown.height)
         return FALSE;
     POINT at = to_device(*dc, x, y);
     Painter p(*dc);
     if (p.ok())
-        p.canvas().draw_argb(at.x, at.y, shown->width, shown->height, shown->argb.data());
+        p.canvas().draw_argb(at.x, at.y, shown.width, shown.height, shown.argb.data());
     return TRUE;
 }

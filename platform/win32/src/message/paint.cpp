@@ -11,6 +11,9 @@ Wnd* first_to_paint(Wnd* w)
         return nullptr;
     if (needs_paint(w))
         return w;
+    // A minimised window shows only what it paints itself: its children wait for the restore.
+    if (w->iconic)
+        return nullptr;
     for (Wnd* c : w->children) {
         if (Wnd* found = first_to_paint(c))
             return found;
@@ -38,7 +41,7 @@ void paint_now(Wnd* w, bool children)
         w->internal_paint = false;
         send(w, WM_PAINT, 0, 0);
     }
-    if (!children || !wnd_from_handle(handle))
+    if (!children || !wnd_from_handle(handle) || w->iconic)
         return;
     std::vector<HWND> kids;
     for (Wnd* c : w->children)

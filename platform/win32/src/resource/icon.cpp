@@ -16,7 +16,8 @@ namespace {
 
 struct IconObject {
     IconImage image;
-    bool shared = false;  // loaded: lives as long as the process, DestroyIcon leaves it alone
+    std::vector<IconImage> sizes;  // for an icon loaded from a group: its best image of each other size
+    bool shared = false;           // loaded: lives as long as the process, DestroyIcon leaves it alone
 };
 
 struct Icons {
@@ -36,10 +37,11 @@ HICON handle_of(const IconObject* o)
     return reinterpret_cast<HICON>(const_cast<IconObject*>(o));
 }
 
-HICON add(IconImage image, bool shared)
+HICON add(IconImage image, bool shared, std::vector<IconImage> sizes = {})
 {
     auto object = std::make_unique<IconObject>();
     object->image = std::move(image);
+    object->sizes = std::move(sizes);
     object->shared = shared;
     const IconObject* key = object.get();
     icons().live.emplace(key, std::move(object));
@@ -52,7 +54,7 @@ int large_icon_size()
     return size > 0 ? size : 32;
 }
 
-std::string cache_key(const res::Module* module, const res::ResId& name, int size)
+std::string cache_key(const res::Module* module, const res::ResId& name, int size, int bits)
 {
     std::string key = module ? module->path : std::string("<system>");
     key += '\n';
@@ -60,16 +62,54 @@ std::string cache_key(const res::Module* module, const res::ResId& name, int siz
     for (char& c : key)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    return key + '\n' + std::to_string(size);
+    return key + '\n' + std::to_string(size) + '\n' + std::to_string(bits);
 }
 
-int depth_of(const res::IconGroupEntry& e, const std::uint8_t* image, std::size_t size)
+// The colour depth of the screen, as LoadIcon matches images to it.
+int display_bits()
 {
-    if (e.bit_count > 0)
-        return e.bit_count;
-    if (image && size >= 16)
-        return image[14] | (image[15] << 8);
-    return e.colour_count == 2 ? 1 : e.colour_count == 16 ? 4 : 8;
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits > 0 ? bits : 32;
+}
+
+// Opaque pixels become black or white, whichever is nearer to their brightness.
+void make_monochrome(IconImage& image)
+{
+    for (std::uint32_t& p : image.argb) {
+        if ((p >> 24) < 128) {
+            p = 0;
+            continue;
+        }
+        const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        p = (r * 299 + g * 587 + b * 114) / 1000 >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+}
+
+// One RT_ICON image (or RT_CURSOR image, which starts with its hot spot) at width x height; a size
+// of 0 keeps the image's own.
+bool image_from_resource(const std::uint8_t* bits, std::size_t size, bool icon, int width, int height, bool monochrome,
+                         IconImage& out)
+{
+    if (!icon) {
+        if (!bits || size < 4)
+            return false;
+        bits += 4;
+        size -= 4;
+    }
+    IconImage image;
+    std::string why;
+    if (!res::decode_icon_image(bits, size, image, why))
+        return false;
+    if (width <= 0)
+        width = image.width;
+    if (height <= 0)
+        height = image.height;
+    out = (image.width == width && image.height == height) ? std::move(image) : res::scale_icon(image, width, height);
+    if (monochrome)
+        make_monochrome(out);
+    return true;
 }
 
 const res::Entry* find_image(res::Module* module, std::uint16_t id, std::uint16_t language)
@@ -82,44 +122,53 @@ const res::Entry* find_image(res::Module* module, std::uint16_t id, std::uint16_
     return res::find_entry(module, type, name, -1, error);
 }
 
-// Picks the image of the given size with the most colours; failing an exact size, the nearest
-// one (the larger when two are as near), which is then scaled.
-bool load_group_image(res::Module* module, const res::Entry& group, int size, IconImage& out, DWORD& error)
+// The group's image that best fits size x size and the display's colours, and its best image of
+// each other size it holds. Entries whose image is missing do not count.
+bool load_group_image(res::Module* module, const res::Entry& group, int size, IconImage& out,
+                      std::vector<IconImage>& other_sizes, DWORD& error)
 {
-    std::vector<res::IconGroupEntry> entries;
+    std::vector<res::IconGroupEntry> listed;
     std::string why;
-    if (!res::parse_icon_group(group.data, group.size, entries, why)) {
+    if (!res::parse_icon_group(group.data, group.size, listed, why)) {
         error = ERROR_INVALID_DATA;
         return false;
     }
-    const res::Entry* best = nullptr;
-    int best_distance = 0, best_width = 0, best_depth = 0;
-    for (const auto& e : entries) {
+    std::vector<res::IconGroupEntry> entries;
+    std::vector<const res::Entry*> images;
+    for (res::IconGroupEntry e : listed) {
         const res::Entry* image = find_image(module, e.id, group.language);
         if (!image)
             continue;
-        const int distance = std::abs(e.width - size) + std::abs(e.height - size);
-        const int depth = depth_of(e, image->data, image->size);
-        const bool better =
-            !best || distance < best_distance ||
-            (distance == best_distance && (e.width > best_width || (e.width == best_width && depth > best_depth)));
-        if (better) {
-            best = image;
-            best_distance = distance;
-            best_width = e.width;
-            best_depth = depth;
-        }
+        if (e.bit_count <= 0)
+            e.bit_count = res::image_depth(image->data, image->size);
+        entries.push_back(e);
+        images.push_back(image);
     }
-    if (!best) {
+    const int bits = display_bits();
+    auto render = [&](int s, IconImage& image) {
+        const int i = res::best_icon_entry(entries, s, s, bits, false);
+        return i >= 0 && image_from_resource(images[static_cast<std::size_t>(i)]->data,
+                                             images[static_cast<std::size_t>(i)]->size, true, s, s, false, image);
+    };
+    if (entries.empty()) {
         error = ERROR_RESOURCE_NAME_NOT_FOUND;
         return false;
     }
-    IconImage image;
-    if (!res::decode_icon_image(best->data, best->size, image, why)) {
+    if (!render(size, out)) {
         error = ERROR_INVALID_DATA;
         return false;
     }
-    out = (image.width == size && image.height == size) ? std::move(image) : res::scale_icon(image, size, size);
+    other_sizes.clear();
+    for (const auto& e : entries) {
+        if (e.width != e.height || e.width == size)
+            continue;
+        bool known = false;
+        for (const IconImage& o : other_sizes)
+            known = known || o.width == e.width;
+        IconImage image;
+        if (!known && render(e.width, image))
+            other_sizes.push_back(std::move(image));
+    }
     return true;
 }
 
@@ -131,6 +180,22 @@ const IconImage* icon_image(HICON icon)
     std::lock_guard lock(all.mutex);
     auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
     return it == all.live.end() ? nullptr : &it->second->image;
+}
+
+IconImage icon_image_at(HICON icon, int size)
+{
+    auto& all = icons();
+    std::lock_guard lock(all.mutex);
+    auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
+    if (it == all.live.end() || size <= 0)
+        return {};
+    const IconObject& o = *it->second;
+    if (o.image.width == size && o.image.height == size)
+        return o.image;
+    for (const IconImage& image : o.sizes)
+        if (image.width == size && image.height == size)
+            return image;
+    return res::scale_icon(o.image, size, size);
 }
 
 HICON create_icon(IconImage image)
@@ -159,7 +224,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
         }
     }
     const win32::res::ResId id = win32::res::id_from_arg(name);
-    const std::string key = win32::cache_key(module, id, size);
+    // The same group at the same size on the same display is one icon; a display of other
+    // colours matches another image.
+    const std::string key = win32::cache_key(module, id, size, win32::display_bits());
     auto& all = win32::icons();
     {
         std::lock_guard lock(all.mutex);
@@ -168,6 +235,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
             return it->second;
     }
     IconImage image;
+    std::vector<IconImage> other_sizes;
     if (!module) {
         if (!id.is_int || !win32::res::draw_system_icon(id.id, size, image)) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -176,7 +244,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     } else {
         DWORD error = 0;
         const auto* group = win32::res::find_entry(module, win32::res::ResId::ordinal(14), id, -1, error);
-        if (!group || !win32::load_group_image(module, *group, size, image, error)) {
+        if (!group || !win32::load_group_image(module, *group, size, image, other_sizes, error)) {
             SetLastError(error);
             return nullptr;
         }
@@ -184,8 +252,67 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     std::lock_guard lock(all.mutex);
     auto [it, fresh] = all.loaded.emplace(key, nullptr);
     if (fresh)
-        it->second = win32::add(std::move(image), true);
+        it->second = win32::add(std::move(image), true, std::move(other_sizes));
     return it->second;
+}
+
+int LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired, int cyDesired, UINT flags)
+{
+    if (!presbits) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The directory says how long it is: a header and fourteen bytes an entry.
+    const std::size_t size = 6 + 14 * static_cast<std::size_t>(presbits[4] | (presbits[5] << 8));
+    std::vector<win32::res::IconGroupEntry> entries;
+    std::string why;
+    const bool ok = fIcon ? win32::res::parse_icon_group(presbits, size, entries, why)
+                          : win32::res::parse_cursor_group(presbits, size, entries, why);
+    if (!ok) {
+        SetLastError(ERROR_INVALID_DATA);
+        return 0;
+    }
+    if (cxDesired == 0)
+        cxDesired = GetSystemMetrics(fIcon ? SM_CXICON : SM_CXCURSOR);
+    if (cyDesired == 0)
+        cyDesired = GetSystemMetrics(fIcon ? SM_CYICON : SM_CYCURSOR);
+    const int best =
+        win32::res::best_icon_entry(entries, cxDesired, cyDesired, win32::display_bits(), (flags & LR_MONOCHROME) != 0);
+    return best < 0 ? 0 : entries[static_cast<std::size_t>(best)].id;
+}
+
+int LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon)
+{
+    return LookupIconIdFromDirectoryEx(presbits, fIcon, 0, 0, LR_DEFAULTCOLOR);
+}
+
+HICON CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD dwVer, int cxDesired, int cyDesired,
+                               UINT flags)
+{
+    if (!presbits || dwVer < 0x00020000 || dwVer > 0x00030000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (flags & LR_DEFAULTSIZE) {
+        if (cxDesired == 0)
+            cxDesired = GetSystemMetrics(fIcon ? SM_CXICON : SM_CXCURSOR);
+        if (cyDesired == 0)
+            cyDesired = GetSystemMetrics(fIcon ? SM_CYICON : SM_CYCURSOR);
+    }
+    IconImage image;
+    if (!win32::image_from_resource(presbits, dwResSize, fIcon != FALSE, cxDesired, cyDesired,
+                                    (flags & LR_MONOCHROME) != 0, image)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto& all = win32::icons();
+    std::lock_guard lock(all.mutex);
+    return win32::add(std::move(image), (flags & LR_SHARED) != 0);
+}
+
+HICON CreateIconFromResource(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD dwVer)
+{
+    return CreateIconFromResourceEx(presbits, dwResSize, fIcon, dwVer, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
 }
 
 BOOL DestroyIcon(HICON icon)

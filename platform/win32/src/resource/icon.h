@@ -19,6 +19,10 @@ struct IconImage {
 
 // The pixels behind an icon (or cursor) handle; null for a handle that is not a live icon.
 const IconImage* icon_image(HICON icon);
+// The icon drawn at size x size: the image of that size when the icon has one (an icon loaded
+// from a group keeps the group's best image of each size), otherwise its own image scaled. Empty
+// for a handle that is not a live icon.
+IconImage icon_image_at(HICON icon, int size);
 // A new icon from pixels, owned by the caller: DestroyIcon frees it. Null for an image whose
 // size does not match its pixels.
 HICON create_icon(IconImage image);
@@ -36,8 +40,21 @@ struct IconGroupEntry {
 
 // Reads an RT_GROUP_ICON resource.
 bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out, std::string& error);
+// Reads an RT_GROUP_CURSOR resource: the same directory with cursor entries (width and twice the
+// height in words, no colour count).
+bool parse_cursor_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out,
+                        std::string& error);
+// The entry that fits best: the nearest size (of two as near, the larger); of the images of that
+// size, the deepest that a display of display_bits shows, or the shallowest when it shows none;
+// monochrome asks for the fewest colours instead. -1 for no entries.
+int best_icon_entry(const std::vector<IconGroupEntry>& entries, int width, int height, int display_bits,
+                    bool monochrome);
+// The bit count of an entry that leaves it out: from its colour count.
+int entry_depth(const IconGroupEntry& entry);
 // Decodes an RT_ICON image: a DIB of 1, 4, 8, 24 or 32 bits per pixel followed by its mask.
 bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& out, std::string& error);
+// The bit count in an RT_ICON image's header; 0 when there is no header.
+int image_depth(const std::uint8_t* data, std::size_t size);
 // The same picture at another size (nearest pixel).
 IconImage scale_icon(const IconImage& image, int width, int height);
 // The built-in pictures of the system icons (IDI_*), drawn at the given size; false for an id

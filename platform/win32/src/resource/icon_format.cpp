@@ -1,4 +1,5 @@
 // Icon groups and icon images in the layout that resource compilers write.
+#include <cstdlib>
 #include <cstring>
 
 #include "resource/icon.h"
@@ -24,35 +25,106 @@ constexpr int kLargestIcon = 1024;
 
 }  // namespace
 
-bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out, std::string& error)
+namespace {
+
+bool parse_group(const std::uint8_t* data, std::size_t size, bool icons, std::vector<IconGroupEntry>& out,
+                 std::string& error)
 {
     out.clear();
+    const char* what = icons ? "icon group" : "cursor group";
     if (!data || size < 6) {
-        error = "icon group shorter than its header";
+        error = std::string(what) + " shorter than its header";
         return false;
     }
-    if (u16(data) != 0 || u16(data + 2) != 1) {
-        error = "not an icon group";
+    if (u16(data) != 0 || u16(data + 2) != (icons ? 1u : 2u)) {
+        error = icons ? "not an icon group" : "not a cursor group";
         return false;
     }
     const std::size_t count = u16(data + 4);
     constexpr std::size_t kEntry = 14;
     if (count == 0 || (size - 6) / kEntry < count) {
-        error = count == 0 ? "icon group holds no image" : "icon group entries run past its end";
+        error = std::string(what) + (count == 0 ? " holds no image" : " entries run past its end");
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = data + 6 + i * kEntry;
         IconGroupEntry entry;
-        entry.width = e[0] ? e[0] : 256;
-        entry.height = e[1] ? e[1] : 256;
-        entry.colour_count = e[2];
+        if (icons) {
+            entry.width = e[0] ? e[0] : 256;
+            entry.height = e[1] ? e[1] : 256;
+            entry.colour_count = e[2];
+        } else {
+            entry.width = static_cast<int>(u16(e));
+            entry.height = static_cast<int>(u16(e + 2) / 2);
+        }
         entry.bit_count = static_cast<int>(u16(e + 6));
         entry.bytes = u32(e + 8);
         entry.id = static_cast<std::uint16_t>(u16(e + 12));
         out.push_back(entry);
     }
     return true;
+}
+
+}  // namespace
+
+bool parse_icon_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out, std::string& error)
+{
+    return parse_group(data, size, true, out, error);
+}
+
+bool parse_cursor_group(const std::uint8_t* data, std::size_t size, std::vector<IconGroupEntry>& out,
+                        std::string& error)
+{
+    return parse_group(data, size, false, out, error);
+}
+
+int entry_depth(const IconGroupEntry& e)
+{
+    if (e.bit_count > 0)
+        return e.bit_count;
+    switch (e.colour_count) {
+    case 2:
+        return 1;
+    case 16:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+int best_icon_entry(const std::vector<IconGroupEntry>& entries, int width, int height, int display_bits,
+                    bool monochrome)
+{
+    int best = -1;
+    int best_distance = 0, best_width = 0, best_depth = 0;
+    // How much better one depth is than another for this display: higher wins.
+    auto rank = [&](int depth) {
+        if (monochrome)
+            return -depth;
+        return depth <= display_bits ? depth : -depth - 1000;
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const IconGroupEntry& e = entries[i];
+        const int distance = std::abs(e.width - width) + std::abs(e.height - height);
+        const int depth = entry_depth(e);
+        const bool better = best < 0 || distance < best_distance ||
+                            (distance == best_distance &&
+                             (e.width > best_width || (e.width == best_width && rank(depth) > rank(best_depth))));
+        if (better) {
+            best = static_cast<int>(i);
+            best_distance = distance;
+            best_width = e.width;
+            best_depth = depth;
+        }
+    }
+    return best;
+}
+
+int image_depth(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < 16 || u32(data) < 40)
+        return 0;
+    return static_cast<int>(u16(data + 14));
 }
 
 bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& out, std::string& error)

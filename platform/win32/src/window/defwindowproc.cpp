@@ -54,12 +54,17 @@ HICON set_icon(Wnd* w, WPARAM which, HICON icon)
     HICON previous = slot;
     slot = icon;
     if (!w->parent && w->surface) {
-        // The desktop shows one picture; the big one looks best at every size it uses.
-        const IconImage* image = icon_image(w->icon_big ? w->icon_big : w->icon_small);
-        if (image)
-            backend().set_icon(w->surface, image->width, image->height, image->argb);
-        else
-            backend().set_icon(w->surface, 0, 0, {});
+        // Either icon stands in for the other one that is missing. The small one is taken at the
+        // small-icon size, from its group's own image of that size where it has one.
+        HICON big = w->icon_big ? w->icon_big : w->icon_small;
+        HICON small = w->icon_small ? w->icon_small : w->icon_big;
+        display::IconPixels big_pixels, small_pixels;
+        if (const IconImage* image = icon_image(big))
+            big_pixels = {image->width, image->height, image->argb};
+        const IconImage at_small = icon_image_at(small, GetSystemMetrics(SM_CXSMICON));
+        if (!at_small.argb.empty())
+            small_pixels = {at_small.width, at_small.height, at_small.argb};
+        backend().set_icon(w->surface, big_pixels, small_pixels);
     }
     return previous;
 }
