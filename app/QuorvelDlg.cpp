@@ -1,6 +1,8 @@
 // QuorvelDlg.cpp : the main dialog: its data, its data exchange and its handlers.
 #include <afxwin.h>
 
+#include <exception>
+
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "QuorvelMessages.h"
@@ -41,6 +43,37 @@ public:
         return TRUE;
     }
 
+    // The receiver's hold on a payload it claimed. The receiver frees both objects itself as
+    // its last steps; should an exception cut it short before then (its copy of the text can
+    // run out of memory), the claim frees them on the way out, since the sender has let go.
+    class CClaim
+    {
+    public:
+        CClaim(CQuorvelDlg* pDlg, WPARAM wParam, LPARAM lParam)
+            : m_bClaimed(Claim(pDlg, wParam, lParam))
+            , m_nExceptions(std::uncaught_exceptions())
+            , m_pnWParam(reinterpret_cast<LONG*>(wParam))
+            , m_pstrLParam(reinterpret_cast<CString*>(lParam))
+        {
+        }
+        ~CClaim()
+        {
+            if (m_bClaimed && std::uncaught_exceptions() > m_nExceptions) {
+                delete m_pnWParam;
+                delete m_pstrLParam;
+            }
+        }
+        CClaim(const CClaim&) = delete;
+        CClaim& operator=(const CClaim&) = delete;
+        explicit operator bool() const { return m_bClaimed; }
+
+    private:
+        BOOL m_bClaimed;
+        int m_nExceptions;
+        LONG* m_pnWParam;
+        CString* m_pstrLParam;
+    };
+
     LONG* m_pnWParam = nullptr;
     CString* m_pstrLParam = nullptr;
 
@@ -48,10 +81,10 @@ private:
     CQuorvelDlg* m_pDlg;
     CParamsPayload* m_pOuter;
     bool m_bSending = false;
-    static CParamsPayload* s_pInnermost;
+    static thread_local CParamsPayload* s_pInnermost;
 };
 
-CParamsPayload* CParamsPayload::s_pInnermost = nullptr;
+thread_local CParamsPayload* CParamsPayload::s_pInnermost = nullptr;
 
 }  // namespace
 
@@ -161,7 +194,8 @@ void CQuorvelDlg::OnBnClickedCallMsgParams()
 
 LRESULT CQuorvelDlg::OnCallMsgWithParameters(WPARAM wParam, LPARAM lParam)
 {
-    if (!CParamsPayload::Claim(this, wParam, lParam))
+    CParamsPayload::CClaim claim(this, wParam, lParam);
+    if (!claim)
         return 0;
 
     m_chkParamsMsgOk.EnableWindow(TRUE);

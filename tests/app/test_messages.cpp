@@ -31,6 +31,9 @@ struct Spy {
     // When 0 or more: the next click of 1002, as the dialog receives it, arms the failure of the
     // allocation after this many.
     int fail_on_click_after = -1;
+    // When set: once the receiver's tick of 1005 is done, the next allocation fails, which is
+    // the receiver's copy of the text.
+    bool fail_after_tick = false;
 };
 Spy* g_spy = nullptr;
 
@@ -54,6 +57,10 @@ LRESULT CALLBACK spy_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ++s.sends;
     }
     LRESULT result = ::CallWindowProcA(s.procs.at(hwnd), hwnd, msg, wParam, lParam);
+    if (msg == BM_SETCHECK && s.fail_after_tick) {
+        s.fail_after_tick = false;
+        afx::testing::fail_next_allocations(1);
+    }
     if (send) {
         --s.sends;
         s.trace.push_back("returned");
@@ -303,6 +310,49 @@ TEST_P(QuorvelOutOfMemory, AtEitherAllocationOfAClickNothingChangesAndTheNextCli
     EXPECT_EQ(afx::testing::message_boxes().size(), 1u);
 }
 
+TEST_F(SpiedDialog, OutOfMemoryInTheReceiverAfterItClaimedThePayloadLeavesNothingBehind)
+{
+    // Longer than any text a string keeps without the free store, so the receiver's copy of it
+    // has to allocate.
+    const std::string long_text(64, 'x');
+    std::size_t before = 0;
+    // One click whose receiver runs out of memory right after its tick, and the box it brings.
+    auto failing_click = [&] {
+        d.then([&] {
+            spy.fail_after_tick = true;
+            d.click(item(IDC_BTN_CALL_MSG_PARAMS), 5, 5);
+        });
+        d.then([&] {
+            EXPECT_FALSE(spy.fail_after_tick) << "the receiver ran up to its tick";
+            ASSERT_EQ(afx::testing::message_boxes().size(), 1u);
+            EXPECT_EQ(afx::testing::message_boxes()[0].text, "Out of memory.");
+            afx::testing::clear_records();
+            d.key(VK_RETURN);
+        });
+    };
+    d.then([&] {
+        set(IDC_EDIT_WPARAM, "12");
+        set(IDC_EDIT_LPARAM, long_text.c_str());
+        watch_all();
+    });
+    // The first boxes grow what the platform keeps for good (tables, caches); after them a cycle
+    // costs nothing.
+    failing_click();
+    failing_click();
+    failing_click();
+    d.then([&] { before = qtest::heap_bytes_in_use(); });
+    failing_click();
+    d.then([&] {
+        const std::size_t after = qtest::heap_bytes_in_use();
+        // A payload left behind holds the integer, the string and its 64-byte text.
+        EXPECT_LT(after, before + 64) << "grew by " << (after - before) << " bytes";
+        click(IDC_BTN_CALL_MSG_PARAMS);
+        EXPECT_EQ(text(IDC_EDIT_IN_LPARAM), long_text) << "the next click works";
+        d.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(run(), IDCANCEL);
+}
+
 INSTANTIATE_TEST_SUITE_P(Allocations, QuorvelOutOfMemory, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "TheInteger" : "TheString"; });
 
@@ -331,7 +381,7 @@ TEST_P(QuorvelStrayMessages, OnlyTheFirstMessageActsOnParametersItDoesNotRead)
         LRESULT result = -1;
         switch (c.way) {
         case Stray::Posted:
-            ::PostMessageA(dlg.m_hWnd, *c.message, c.wParam, c.lParam);
+            ASSERT_TRUE(::PostMessageA(dlg.m_hWnd, *c.message, c.wParam, c.lParam));
             result = 0;
             break;
         case Stray::Sent: result = ::SendMessageA(dlg.m_hWnd, *c.message, c.wParam, c.lParam); break;
