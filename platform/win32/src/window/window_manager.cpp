@@ -8,9 +8,15 @@ Wnd* wnd_from_handle(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    auto& windows = wm().windows;
-    auto it = windows.find(hwnd);
-    return it == windows.end() ? nullptr : it->second.get();
+    WindowManager& manager = wm();
+    WindowManager::RecentLookup& recent = manager.recent[WindowManager::recent_slot(hwnd)];
+    if (recent.handle == hwnd)
+        return recent.wnd;
+    auto it = manager.windows.find(hwnd);
+    if (it == manager.windows.end())
+        return nullptr;
+    recent = {hwnd, it->second.get()};
+    return recent.wnd;
 }
 
 Wnd* checked_wnd(HWND hwnd)
