@@ -81,8 +81,14 @@ private:
 LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
 LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
 
+void free_graveyard();
 // Frees destroyed windows once no window procedure is running.
-void collect_graveyard();
+inline void collect_graveyard()
+{
+    WindowManager& manager = wm();
+    if (manager.call_depth == 0 && !manager.graveyard.empty())
+        free_graveyard();
+}
 
 HWND desktop_handle();
 inline HWND handle_of(const Wnd* w)
