@@ -63,7 +63,13 @@ struct State {
     afx::testing::Observer* observer = nullptr;
 };
 
-State& state();
+extern State* g_state;
+State& create_state();
+inline State& state()
+{
+    State* s = g_state;
+    return s ? *s : create_state();
+}
 
 // The message filter hook is in place while a framework modal loop runs.
 void acquire_message_filter();
