@@ -96,13 +96,24 @@ LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 {
     if (!proc)
         return 0;
-    SenderScope sender(foreign);
-    // Counted on whichever window manager is current when the call ends: a reset inside the
-    // procedure hands the count on to the fresh one.
-    struct DepthGuard {
-        DepthGuard() { ++wm().call_depth; }
-        ~DepthGuard() { --wm().call_depth; }
-    } guard;
+    // Undone on whichever window manager is current when the call ends: a reset inside the
+    // procedure hands the count and the sender on to the fresh one.
+    struct CallScope {
+        bool saved_foreign;
+        explicit CallScope(bool foreign)
+        {
+            WindowManager& manager = wm();
+            saved_foreign = manager.foreign_call;
+            manager.foreign_call = foreign;
+            ++manager.call_depth;
+        }
+        ~CallScope()
+        {
+            WindowManager& manager = wm();
+            --manager.call_depth;
+            manager.foreign_call = saved_foreign;
+        }
+    } scope(foreign);
     return proc(hwnd, msg, wParam, lParam);
 }
 
