@@ -21,6 +21,27 @@ std::unordered_map<HWND, CWnd*>& temporary_map()
     return afx_detail::state().temporary;
 }
 
+[[gnu::noinline]] CWnd* find_and_remember(afx_detail::State& s, HWND hwnd)
+{
+    auto it = s.permanent.find(hwnd);
+    if (it == s.permanent.end())
+        return nullptr;
+    s.recent[afx_detail::recent_object_slot(hwnd)] = {hwnd, it->second};
+    return it->second;
+}
+
+// The framework's window procedure looks its object up here: a recent one is found inline.
+inline CWnd* find_permanent(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    afx_detail::State& s = afx_detail::state();
+    const afx_detail::RecentObject& recent = s.recent[afx_detail::recent_object_slot(hwnd)];
+    if (recent.hwnd == hwnd)
+        return recent.wnd;
+    return find_and_remember(s, hwnd);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -52,17 +73,7 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
-    afx_detail::State& s = afx_detail::state();
-    afx_detail::RecentObject& recent = s.recent[afx_detail::recent_object_slot(hwnd)];
-    if (recent.hwnd == hwnd)
-        return recent.wnd;
-    auto it = s.permanent.find(hwnd);
-    if (it == s.permanent.end())
-        return nullptr;
-    recent = {hwnd, it->second};
-    return recent.wnd;
+    return find_permanent(hwnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd)
@@ -378,7 +389,7 @@ void CWnd::OnNcDestroy()
 
 LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* w = FromHandlePermanent(hwnd);
+    CWnd* w = find_permanent(hwnd);
     if (!w)
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return AfxCallWndProc(w, hwnd, message, wParam, lParam);
