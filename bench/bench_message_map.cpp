@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/headless.h"
 #include "win32/platform.h"
@@ -121,6 +122,26 @@ void BM_WindowHandleLookup(benchmark::State& state)
 }
 BENCHMARK(BM_WindowHandleLookup);
 
+// The same lookup going round more windows than the window layer remembers, so that every one
+// is found in its table.
+void BM_WindowHandleLookupRoundMany(benchmark::State& state)
+{
+    static std::vector<HWND> many = [] {
+        std::vector<HWND> made;
+        for (int i = 0; i < 16; ++i)
+            made.push_back(CreateWindowExA(0, "BenchWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                           GetModuleHandleA(nullptr), nullptr));
+        return made;
+    }();
+    window();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IsWindow(many[i]));
+        i = (i + 5) % many.size();
+    }
+}
+BENCHMARK(BM_WindowHandleLookupRoundMany);
+
 void BM_FrameworkHandleLookup(benchmark::State& state)
 {
     HWND hwnd = window().hwnd;
@@ -176,7 +197,7 @@ public:
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
-        for (const char* name : {"BM_WindowHandleLookup", "BM_FrameworkHandleLookup"}) {
+        for (const char* name : {"BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
             double t = per_iteration_[name];
             if (t > 0)
                 std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);
