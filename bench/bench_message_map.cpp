@@ -126,18 +126,19 @@ BENCHMARK(BM_WindowHandleLookup);
 // is found in its table.
 void BM_WindowHandleLookupRoundMany(benchmark::State& state)
 {
+    constexpr std::size_t kMany = 16;  // a power of two: the step costs no division
+    window();
     static std::vector<HWND> many = [] {
         std::vector<HWND> made;
-        for (int i = 0; i < 16; ++i)
+        for (std::size_t i = 0; i < kMany; ++i)
             made.push_back(CreateWindowExA(0, "BenchWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                            GetModuleHandleA(nullptr), nullptr));
         return made;
     }();
-    window();
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(IsWindow(many[i]));
-        i = (i + 5) % many.size();
+        i = (i + 5) & (kMany - 1);
     }
 }
 BENCHMARK(BM_WindowHandleLookupRoundMany);
