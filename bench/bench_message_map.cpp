@@ -126,7 +126,7 @@ BENCHMARK(BM_WindowHandleLookup);
 // is found in its table.
 void BM_WindowHandleLookupRoundMany(benchmark::State& state)
 {
-    constexpr std::size_t kMany = 16;  // a power of two: the step costs no division
+    constexpr std::size_t kMany = 64;  // a power of two: the step costs no division
     window();
     static std::vector<HWND> many = [] {
         std::vector<HWND> made;

@@ -145,12 +145,12 @@ TEST(WndDispatch, DefaultPassesOnTheMessageOfItsOwnHandlerAfterANestedSend)
     w.DestroyWindow();
 }
 
-// Handles a step of four apart share the framework's memory of recent lookups: each still finds
-// its own object, and a handle's object changes at once with Attach and Detach.
+// More windows than the framework remembers recent lookups of: each still finds its own object,
+// and a handle's object changes at once with Attach and Detach.
 TEST(WndHandleMap, LookupsFollowAttachAndDetachAtOnce)
 {
     qtest::Driver d;
-    constexpr int kWindows = 9;
+    constexpr int kWindows = 40;
     HWND hwnds[kWindows];
     CWnd objects[kWindows];
     for (int i = 0; i < kWindows; ++i) {

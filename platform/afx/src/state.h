@@ -30,7 +30,7 @@ struct RecentObject {
     HWND hwnd;
     CWnd* wnd;
 };
-constexpr unsigned kRecentObjects = 4;
+constexpr unsigned kRecentObjects = 16;
 inline unsigned recent_object_slot(HWND hwnd)
 {
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hwnd) >> 2) % kRecentObjects;

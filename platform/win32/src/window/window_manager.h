@@ -35,7 +35,7 @@ struct WindowManager {
         HWND handle;
         Wnd* wnd;
     };
-    static constexpr unsigned kRecentLookups = 4;
+    static constexpr unsigned kRecentLookups = 16;
     RecentLookup recent[kRecentLookups]{};
     static unsigned recent_slot(HWND hwnd)
     {
