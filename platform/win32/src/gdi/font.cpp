@@ -129,7 +129,7 @@ FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
     }
     const Fontconfig* fc = fontconfig();
     if (!fc)
-        return FontFile{};
+        return installed_dialog_face(bold, italic);  // better than boxes
     FcPattern* pattern = fc->FcPatternCreate();
     if (is_dialog_face(name)) {
         fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
