@@ -72,8 +72,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            per_iteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions, the fastest one counts: the others waited for the rest of the machine.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            double t = run.GetAdjustedRealTime();
+            auto [it, fresh] = per_iteration_.try_emplace(run.run_name.function_name, t);
+            if (!fresh && t < it->second)
+                it->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override

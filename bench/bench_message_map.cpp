@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/headless.h"
 #include "win32/platform.h"
@@ -121,6 +122,27 @@ void BM_WindowHandleLookup(benchmark::State& state)
 }
 BENCHMARK(BM_WindowHandleLookup);
 
+// The same lookup going round more windows than the window layer remembers, so that every one
+// is found in its table.
+void BM_WindowHandleLookupRoundMany(benchmark::State& state)
+{
+    constexpr std::size_t kMany = 64;  // a power of two: the step costs no division
+    window();
+    static std::vector<HWND> many = [] {
+        std::vector<HWND> made;
+        for (std::size_t i = 0; i < kMany; ++i)
+            made.push_back(CreateWindowExA(0, "BenchWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                           GetModuleHandleA(nullptr), nullptr));
+        return made;
+    }();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IsWindow(many[i]));
+        i = (i + 5) & (kMany - 1);
+    }
+}
+BENCHMARK(BM_WindowHandleLookupRoundMany);
+
 void BM_FrameworkHandleLookup(benchmark::State& state)
 {
     HWND hwnd = window().hwnd;
@@ -176,7 +198,7 @@ public:
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
-        for (const char* name : {"BM_WindowHandleLookup", "BM_FrameworkHandleLookup"}) {
+        for (const char* name : {"BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
             double t = per_iteration_[name];
             if (t > 0)
                 std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);

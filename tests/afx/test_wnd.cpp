@@ -3,6 +3,9 @@
 
 #include <afxwin.h>
 
+#include <utility>
+#include <vector>
+
 #include "driver.h"
 
 namespace {
@@ -87,4 +90,91 @@ TEST(WndLifetime, HandlerThatFreesItsOwnObjectLeavesTheDispatchCleanly)
         EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr) << c.name;
         d.run_until_idle();
     }
+}
+
+namespace {
+
+#define WM_TEST_OUTER (WM_USER + 21)
+#define WM_TEST_INNER (WM_USER + 22)
+
+std::vector<std::pair<UINT, WPARAM>> g_super_heard;
+
+LRESULT CALLBACK recording_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_USER)
+        g_super_heard.emplace_back(message, wParam);
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Hands each message on with Default(), the outer one only after a nested send has been handled.
+class CNestingWnd : public CWnd {
+public:
+    afx_msg LRESULT OnOuter(WPARAM, LPARAM)
+    {
+        SendMessage(WM_TEST_INNER, 2, 0);
+        return Default();
+    }
+    afx_msg LRESULT OnInner(WPARAM, LPARAM) { return Default(); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNestingWnd, CWnd)
+    ON_MESSAGE(WM_TEST_OUTER, OnOuter)
+    ON_MESSAGE(WM_TEST_INNER, OnInner)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(WndDispatch, DefaultPassesOnTheMessageOfItsOwnHandlerAfterANestedSend)
+{
+    qtest::Driver d;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recording_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "AfxTestRecording";
+    RegisterClassA(&wc);
+    HWND hwnd =
+        CreateWindowExA(0, "AfxTestRecording", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    CNestingWnd w;
+    ASSERT_TRUE(w.SubclassWindow(hwnd));
+    g_super_heard.clear();
+    ::SendMessageA(hwnd, WM_TEST_OUTER, 1, 0);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_TEST_INNER, 2}, {WM_TEST_OUTER, 1}};
+    EXPECT_EQ(g_super_heard, expected);
+    w.DestroyWindow();
+}
+
+// More windows than the framework remembers recent lookups of: each still finds its own object,
+// and a handle's object changes at once with Attach and Detach.
+TEST(WndHandleMap, LookupsFollowAttachAndDetachAtOnce)
+{
+    qtest::Driver d;
+    constexpr int kWindows = 40;
+    HWND hwnds[kWindows];
+    CWnd objects[kWindows];
+    for (int i = 0; i < kWindows; ++i) {
+        hwnds[i] = plain_window();
+        ASSERT_NE(hwnds[i], nullptr);
+        ASSERT_TRUE(objects[i].Attach(hwnds[i]));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kWindows; ++i)
+            EXPECT_EQ(CWnd::FromHandlePermanent(hwnds[i]), &objects[i]) << i;
+    }
+    CWnd other;
+    for (int i = 0; i < kWindows; ++i) {
+        ASSERT_EQ(CWnd::FromHandlePermanent(hwnds[i]), &objects[i]);
+        EXPECT_EQ(objects[i].Detach(), hwnds[i]);
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnds[i]), nullptr) << i;
+        CWnd* temporary = CWnd::FromHandle(hwnds[i]);
+        EXPECT_NE(temporary, &objects[i]);
+        ASSERT_TRUE(other.Attach(hwnds[i]));
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnds[i]), &other) << i;
+        EXPECT_EQ(CWnd::FromHandle(hwnds[i]), &other) << i;
+        other.Detach();
+        ::DestroyWindow(hwnds[i]);
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnds[i]), nullptr) << i;
+    }
+    d.run_until_idle();
 }

@@ -2,10 +2,12 @@
 
 namespace afx_detail {
 
-State& state()
+State* g_state = nullptr;
+
+State& create_state()
 {
-    static State* s = new State;  // never destroyed: the application object outlives statics
-    return *s;
+    g_state = new State;  // never destroyed: the application object outlives statics
+    return *g_state;
 }
 
 }  // namespace afx_detail

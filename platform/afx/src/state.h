@@ -13,12 +13,28 @@ class CDialog;
 namespace afx_detail {
 
 // One dispatch of a message to a framework object, innermost first; the object's destructor
-// marks its frames, so that a handler may free its own object.
+// marks its frames, so that a handler may free its own object. The innermost frame's message is
+// the one CWnd::Default() passes on.
 struct DispatchFrame {
     CWnd* wnd;
     bool alive;
     DispatchFrame* outer;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
 };
+
+// The permanent objects last looked up, by the low bits of their handles, in front of the
+// permanent map: an entry is there only while the map holds the same pair.
+struct RecentObject {
+    HWND hwnd;
+    CWnd* wnd;
+};
+constexpr unsigned kRecentObjects = 16;
+inline unsigned recent_object_slot(HWND hwnd)
+{
+    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hwnd) >> 2) % kRecentObjects;
+}
 
 struct State {
     CWinApp* app = nullptr;
@@ -28,8 +44,6 @@ struct State {
 
     // Control notifications to this dialog are dropped (during its data exchange).
     HWND lockout_notify = nullptr;
-    // The message being dispatched by AfxCallWndProc, for CWnd::Default().
-    MSG current{};
     int dispatch_depth = 0;
     DispatchFrame* frames = nullptr;
 
@@ -44,11 +58,18 @@ struct State {
     // The handle maps: framework objects bound to windows, and temporary ones made for others.
     std::unordered_map<HWND, CWnd*> permanent;
     std::unordered_map<HWND, CWnd*> temporary;
+    RecentObject recent[kRecentObjects]{};
 
     afx::testing::Observer* observer = nullptr;
 };
 
-State& state();
+extern State* g_state;
+State& create_state();
+inline State& state()
+{
+    State* s = g_state;
+    return s ? *s : create_state();
+}
 
 // The message filter hook is in place while a framework modal loop runs.
 void acquire_message_filter();

@@ -21,6 +21,27 @@ std::unordered_map<HWND, CWnd*>& temporary_map()
     return afx_detail::state().temporary;
 }
 
+[[gnu::noinline]] CWnd* find_and_remember(afx_detail::State& s, HWND hwnd)
+{
+    auto it = s.permanent.find(hwnd);
+    if (it == s.permanent.end())
+        return nullptr;
+    s.recent[afx_detail::recent_object_slot(hwnd)] = {hwnd, it->second};
+    return it->second;
+}
+
+// The framework's window procedure looks its object up here: a recent one is found inline.
+inline CWnd* find_permanent(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    afx_detail::State& s = afx_detail::state();
+    const afx_detail::RecentObject& recent = s.recent[afx_detail::recent_object_slot(hwnd)];
+    if (recent.hwnd == hwnd)
+        return recent.wnd;
+    return find_and_remember(s, hwnd);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -52,9 +73,7 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
-    auto& map = permanent_map();
-    auto it = map.find(hwnd);
-    return it == map.end() ? nullptr : it->second;
+    return find_permanent(hwnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd)
@@ -93,8 +112,12 @@ void CWnd::remove_from_maps()
 {
     auto& map = permanent_map();
     auto it = map.find(m_hWnd);
-    if (it != map.end() && it->second == this)
+    if (it != map.end() && it->second == this) {
+        afx_detail::RecentObject& recent = afx_detail::state().recent[afx_detail::recent_object_slot(m_hWnd)];
+        if (recent.hwnd == m_hWnd)
+            recent = {};
         map.erase(it);
+    }
 }
 
 BOOL CWnd::Attach(HWND hwnd)
@@ -284,8 +307,10 @@ DWORD CWnd::GetStyle() const
 
 LRESULT CWnd::Default()
 {
-    const MSG& m = afx_detail::state().current;
-    return DefWindowProc(m.message, m.wParam, m.lParam);
+    const afx_detail::DispatchFrame* f = afx_detail::state().frames;
+    if (!f)
+        return DefWindowProc(0, 0, 0);
+    return DefWindowProc(f->message, f->wParam, f->lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -364,7 +389,7 @@ void CWnd::OnNcDestroy()
 
 LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* w = FromHandlePermanent(hwnd);
+    CWnd* w = find_permanent(hwnd);
     if (!w)
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return AfxCallWndProc(w, hwnd, message, wParam, lParam);
@@ -406,18 +431,14 @@ LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
     struct Frame {
         afx_detail::State& s;
         afx_detail::DispatchFrame f;
-        MSG saved;
-        Frame(afx_detail::State& state, CWnd* w, const MSG& m)
-            : s(state), f{w, true, state.frames}, saved(state.current)
+        Frame(afx_detail::State& state, afx_detail::DispatchFrame frame) : s(state), f(frame)
         {
             s.frames = &f;
-            s.current = m;
             ++s.dispatch_depth;
         }
         ~Frame()
         {
             --s.dispatch_depth;
-            s.current = saved;
             s.frames = f.outer;
         }
     };
@@ -425,7 +446,7 @@ LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
     LRESULT result = 0;
     ++wnd->dispatch_depth_;
     {
-        Frame frame(s, wnd, MSG{hwnd, message, wParam, lParam, 0, {0, 0}});
+        Frame frame(s, {wnd, true, s.frames, message, wParam, lParam});
         try {
             result = wnd->WindowProc(message, wParam, lParam);
         } catch (CException* e) {

@@ -7,7 +7,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace display {
 
@@ -96,7 +95,7 @@ bool write_png(const std::string& path, const PixelBuffer& pixels, std::string& 
 bool write_png(const std::string& path, const PixelBuffer& pixels) {
     std::string error;
     if (write_png(path, pixels, error)) return true;
-    std::cerr << "PNG not written: " << error << '\n';
+    std::fprintf(stderr, "PNG not written: %s\n", error.c_str());
     return false;
 }
 

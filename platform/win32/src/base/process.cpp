@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +43,14 @@ void append_quoted(std::string& line, const std::string& arg)
 
 std::string build_command_line()
 {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string raw;
+    if (std::FILE* in = std::fopen("/proc/self/cmdline", "rb")) {
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+            raw.append(chunk, got);
+        std::fclose(in);
+    }
     std::string line;
     std::size_t start = 0;
     while (start < raw.size()) {

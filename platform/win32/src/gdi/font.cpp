@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <strings.h>
@@ -59,16 +60,46 @@ struct FontFile {
     }
 };
 
-void start_fontconfig()
+// fontconfig is loaded the first time a face is looked up by name or a character is missing:
+// the dialog's own faces are found by path, so a program that draws only with them never maps it.
+// clang-format off
+#define QUORVEL_FONTCONFIG_CALLS(X)                                                          \
+    X(FcInit) X(FcFini) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch)         \
+    X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
+    X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger) \
+    X(FcPatternGetCharSet) X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetHasChar)       \
+    X(FcCharSetDestroy)
+// clang-format on
+
+struct Fontconfig {
+#define QUORVEL_FONTCONFIG_MEMBER(name) decltype(&::name) name = nullptr;
+    QUORVEL_FONTCONFIG_CALLS(QUORVEL_FONTCONFIG_MEMBER)
+#undef QUORVEL_FONTCONFIG_MEMBER
+};
+
+// Null when the library or one of its calls is missing, or it cannot start: no face is then
+// found by name.
+const Fontconfig* fontconfig()
 {
-    static bool started = [] {
-        if (!FcInit())
-            return false;
+    static const Fontconfig* loaded = []() -> const Fontconfig* {
+        // Never closed: its configuration lives until FcFini at exit.
+        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Fontconfig fc;
+        bool complete = true;
+#define QUORVEL_FONTCONFIG_RESOLVE(name)                                                                               \
+    fc.name = reinterpret_cast<decltype(fc.name)>(dlsym(library, #name));                                              \
+    complete = complete && fc.name;
+        QUORVEL_FONTCONFIG_CALLS(QUORVEL_FONTCONFIG_RESOLVE)
+#undef QUORVEL_FONTCONFIG_RESOLVE
+        if (!complete || !fc.FcInit())
+            return nullptr;
         // Its configuration is only released by FcFini; the leak checker counts it otherwise.
-        std::atexit([] { FcFini(); });
-        return true;
+        std::atexit([] { fc.FcFini(); });
+        return &fc;
     }();
-    (void)started;
+    return loaded;
 }
 
 // The dialog faces where Debian installs them: found without starting fontconfig, whose
@@ -96,69 +127,74 @@ FontFile match(const std::string& name, bool bold, bool italic, bool fixed)
         if (!known.path.empty())
             return known;
     }
-    start_fontconfig();
-    FcPattern* pattern = FcPatternCreate();
+    const Fontconfig* fc = fontconfig();
+    if (!fc)
+        return installed_dialog_face(bold, italic);  // better than boxes
+    FcPattern* pattern = fc->FcPatternCreate();
     if (is_dialog_face(name)) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+        fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
+        fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
     } else {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fixed ? "monospace" : "sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fixed ? "monospace" : "sans-serif"));
+    fc->FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = fc->FcFontMatch(nullptr, pattern, &result);
     FontFile file;
     if (found) {
         FcChar8* path = nullptr;
-        if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path)
+        if (fc->FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path)
             file.path = reinterpret_cast<const char*>(path);
         int index = 0;
-        if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
+        if (fc->FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
             file.index = index;
         int weight = FC_WEIGHT_REGULAR;
-        if (bold && FcPatternGetInteger(found, FC_WEIGHT, 0, &weight) == FcResultMatch)
+        if (bold && fc->FcPatternGetInteger(found, FC_WEIGHT, 0, &weight) == FcResultMatch)
             file.embolden = weight < FC_WEIGHT_DEMIBOLD;
-        FcPatternDestroy(found);
+        fc->FcPatternDestroy(found);
     }
-    FcPatternDestroy(pattern);
+    fc->FcPatternDestroy(pattern);
     return file;
 }
 
 // An installed scalable face that has the character, if there is one.
 FontFile match_char(char32_t cp, bool bold, bool italic)
 {
-    start_fontconfig();
+    const Fontconfig* fc = fontconfig();
     FontFile file;
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, cp);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    if (!fc)
+        return file;
+    FcCharSet* wanted = fc->FcCharSetCreate();
+    fc->FcCharSetAddChar(wanted, cp);
+    FcPattern* pattern = fc->FcPatternCreate();
+    fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    fc->FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    fc->FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = fc->FcFontMatch(nullptr, pattern, &result);
     if (found) {
         FcCharSet* has = nullptr;
         FcChar8* path = nullptr;
         int index = 0;
-        if (FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && has && FcCharSetHasChar(has, cp) &&
-            FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
+        if (fc->FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+            fc->FcCharSetHasChar(has, cp) && fc->FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch &&
+            path) {
             file.path = reinterpret_cast<const char*>(path);
-            if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
+            if (fc->FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch)
                 file.index = index;
         }
-        FcPatternDestroy(found);
+        fc->FcPatternDestroy(found);
     }
-    FcPatternDestroy(pattern);
-    FcCharSetDestroy(wanted);
+    fc->FcPatternDestroy(pattern);
+    fc->FcCharSetDestroy(wanted);
     return file;
 }
 

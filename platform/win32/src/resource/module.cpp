@@ -1,5 +1,6 @@
 #include "resource/module.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,24 +53,29 @@ void parse_into(Module& module, const std::uint8_t* data, std::size_t size)
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, int& err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         err = errno;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0) {
-        err = EIO;
-        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            ok = got > 0;  // a file that shrinks while it is read is as bad as an error
+            if (ok)
+                done += static_cast<std::size_t>(got);
+        }
     }
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+    ::close(fd);
+    if (!ok)
         err = EIO;
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::string absolute(const std::string& path)

@@ -78,6 +78,7 @@ void unlink(Wnd* w)
     --w->cls->windows;
     auto it = manager.windows.find(w->handle);
     if (it != manager.windows.end()) {
+        manager.forget_lookup(w->handle);
         manager.graveyard.push_back(std::move(it->second));
         manager.windows.erase(it);
     }

@@ -4,18 +4,39 @@
 
 namespace win32 {
 
-Wnd* wnd_from_handle(HWND hwnd)
+namespace {
+
+[[gnu::noinline]] Wnd* look_up_and_remember(WindowManager& manager, HWND hwnd)
+{
+    auto it = manager.windows.find(hwnd);
+    if (it == manager.windows.end())
+        return nullptr;
+    manager.recent[WindowManager::recent_slot(hwnd)] = {hwnd, it->second.get()};
+    return it->second.get();
+}
+
+// The lookups of a send come through here: what was looked up lately is found inline.
+inline Wnd* look_up(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    auto& windows = wm().windows;
-    auto it = windows.find(hwnd);
-    return it == windows.end() ? nullptr : it->second.get();
+    WindowManager& manager = wm();
+    const WindowManager::RecentLookup& recent = manager.recent[WindowManager::recent_slot(hwnd)];
+    if (recent.handle == hwnd)
+        return recent.wnd;
+    return look_up_and_remember(manager, hwnd);
+}
+
+}  // namespace
+
+Wnd* wnd_from_handle(HWND hwnd)
+{
+    return look_up(hwnd);
 }
 
 Wnd* checked_wnd(HWND hwnd)
 {
-    Wnd* w = wnd_from_handle(hwnd);
+    Wnd* w = look_up(hwnd);
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
@@ -23,7 +44,7 @@ Wnd* checked_wnd(HWND hwnd)
 
 bool is_alive(const Wnd* w)
 {
-    return w && wnd_from_handle(w->handle) == w;
+    return w && look_up(w->handle) == w;
 }
 
 Wnd* top_level_of(Wnd* w)
@@ -75,13 +96,24 @@ LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 {
     if (!proc)
         return 0;
-    SenderScope sender(foreign);
-    // Counted on whichever window manager is current when the call ends: a reset inside the
-    // procedure hands the count on to the fresh one.
-    struct DepthGuard {
-        DepthGuard() { ++wm().call_depth; }
-        ~DepthGuard() { --wm().call_depth; }
-    } guard;
+    // Undone on whichever window manager is current when the call ends: a reset inside the
+    // procedure hands the count and the sender on to the fresh one.
+    struct CallScope {
+        bool saved_foreign;
+        explicit CallScope(bool foreign)
+        {
+            WindowManager& manager = wm();
+            saved_foreign = manager.foreign_call;
+            manager.foreign_call = foreign;
+            ++manager.call_depth;
+        }
+        ~CallScope()
+        {
+            WindowManager& manager = wm();
+            --manager.call_depth;
+            manager.foreign_call = saved_foreign;
+        }
+    } scope(foreign);
     return proc(hwnd, msg, wParam, lParam);
 }
 
@@ -92,7 +124,7 @@ LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)
     return call_proc(w->proc, w->handle, msg, wParam, lParam, foreign);
 }
 
-void collect_graveyard()
+void free_graveyard()
 {
     auto& manager = wm();
     if (manager.call_depth > 0)

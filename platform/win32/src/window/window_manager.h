@@ -28,6 +28,25 @@ struct WindowManager {
     // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
     // reports them back, and those echoes change nothing.
     std::map<display::SurfaceId, std::deque<bool>> iconic_requests;
+    // The windows last looked up, by the low bits of their handles, so that a send finds its
+    // window without hashing. Only live windows enter it, and a window leaves it before it
+    // leaves `windows` (forget_lookup), so a stale or forged handle still misses and is refused.
+    struct RecentLookup {
+        HWND handle;
+        Wnd* wnd;
+    };
+    static constexpr unsigned kRecentLookups = 16;
+    RecentLookup recent[kRecentLookups]{};
+    static unsigned recent_slot(HWND hwnd)
+    {
+        return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hwnd) >> 2) % kRecentLookups;
+    }
+    void forget_lookup(HWND hwnd)
+    {
+        RecentLookup& r = recent[recent_slot(hwnd)];
+        if (r.handle == hwnd)
+            r = {};
+    }
 };
 
 inline WindowManager& wm()
@@ -62,8 +81,14 @@ private:
 LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
 LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
 
+void free_graveyard();
 // Frees destroyed windows once no window procedure is running.
-void collect_graveyard();
+inline void collect_graveyard()
+{
+    WindowManager& manager = wm();
+    if (manager.call_depth == 0 && !manager.graveyard.empty())
+        free_graveyard();
+}
 
 HWND desktop_handle();
 inline HWND handle_of(const Wnd* w)
