@@ -4,6 +4,8 @@
 // Prints the ratios: what the send costs beyond the handler's own work, in plain indirect calls.
 #include <benchmark/benchmark.h>
 
+#include "fastest_run_reporter.h"
+
 #include <afxwin.h>
 
 #include <cstdio>
@@ -68,37 +70,6 @@ void BM_PlainIndirectCall(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIndirectCall);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions, the fastest one counts: the others waited for the rest of the machine.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            double t = run.GetAdjustedRealTime();
-            auto [it, fresh] = per_iteration_.try_emplace(run.run_name.function_name, t);
-            if (!fresh && t < it->second)
-                it->second = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double send = per_iteration_["BM_DialogSendsShowButtonMessage"];
-        double work = per_iteration_["BM_HandlerWorkByIndirectCall"];
-        double plain = per_iteration_["BM_PlainIndirectCall"];
-        if (send > 0 && work > 0 && plain > 0) {
-            std::printf("dialog's send / plain indirect call: %.1f\n", send / plain);
-            std::printf("dialog's send / its handler's work called directly: %.2f\n", send / work);
-            std::printf("the send beyond the handler's work, in plain indirect calls: %.1f\n", (send - work) / plain);
-        }
-    }
-
-private:
-    std::map<std::string, double> per_iteration_;
-};
 
 // The benchmarks run inside the dialog's modal loop, with its window and controls in place: a
 // message posted to the thread before the loop starts is offered to this filter first.
@@ -107,7 +78,16 @@ LRESULT CALLBACK run_in_modal_loop(int code, WPARAM, LPARAM lParam)
     const MSG* msg = reinterpret_cast<const MSG*>(lParam);
     if (code < 0 || !msg || msg->hwnd || msg->message != kRunBenchmarks)
         return 0;
-    RatioReporter reporter;
+    FastestRunReporter reporter([](const FastestRunReporter& r) {
+        double send = r.time("BM_DialogSendsShowButtonMessage");
+        double work = r.time("BM_HandlerWorkByIndirectCall");
+        double plain = r.time("BM_PlainIndirectCall");
+        if (send > 0 && work > 0 && plain > 0) {
+            std::printf("dialog's send / plain indirect call: %.1f\n", send / plain);
+            std::printf("dialog's send / its handler's work called directly: %.2f\n", send / work);
+            std::printf("the send beyond the handler's work, in plain indirect calls: %.1f\n", (send - work) / plain);
+        }
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_dlg->EndDialog(IDCANCEL);
     return 1;

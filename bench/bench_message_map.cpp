@@ -3,6 +3,8 @@
 // lookups a send makes, beside a plain indirect call of the same handler; prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include "fastest_run_reporter.h"
+
 #include <afxwin.h>
 
 #include <cstdio>
@@ -171,27 +173,16 @@ __attribute__((aligned(64))) void BM_PlainIndirectCall(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIndirectCall);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions, the fastest one counts: the others waited for the rest of the machine.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            double t = run.GetAdjustedRealTime();
-            auto [it, fresh] = per_iteration_.try_emplace(run.run_name.function_name, t);
-            if (!fresh && t < it->second)
-                it->second = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double plain = per_iteration_["BM_PlainIndirectCall"];
-        double send = per_iteration_["BM_SendThroughMessageMap"];
-        double registered = per_iteration_["BM_SendRegisteredThroughMessageMap"];
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    FastestRunReporter reporter([](const FastestRunReporter& r) {
+        double plain = r.time("BM_PlainIndirectCall");
+        double send = r.time("BM_SendThroughMessageMap");
+        double registered = r.time("BM_SendRegisteredThroughMessageMap");
         if (plain <= 0)
             return;
         if (send > 0)
@@ -199,22 +190,11 @@ public:
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
         for (const char* name : {"BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
-            double t = per_iteration_[name];
+            double t = r.time(name);
             if (t > 0)
                 std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);
         }
-    }
-
-private:
-    std::map<std::string, double> per_iteration_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

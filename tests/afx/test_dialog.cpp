@@ -607,6 +607,37 @@ TEST_F(DialogTest, NotificationsStayDroppedWhileTheValidationBoxIsUp)
     });
 }
 
+namespace {
+
+// What the WH_MSGFILTER hook of the next test saw as MSGF_DIALOGBOX.
+std::vector<std::pair<HWND, UINT>> g_filtered;
+
+LRESULT CALLBACK record_dialog_filter(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && msg && (msg->message == WM_APP || msg->message == WM_APP + 1))
+        g_filtered.emplace_back(msg->hwnd, msg->message);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, EveryMessageOfTheModalLoopPassesTheMessageFilterOnce)
+{
+    g_filtered.clear();
+    HHOOK hook = ::SetWindowsHookExA(WH_MSGFILTER, record_dialog_filter, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HWND dialog = nullptr;
+    run([&] {
+        // Both are taken by the dialog's own loop once this step returns.
+        dialog = dlg.m_hWnd;
+        ::PostMessageA(nullptr, WM_APP, 0, 0);  // a message of the thread, for no window
+        ::PostMessageA(dialog, WM_APP + 1, 0, 0);
+    });
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_filtered, (std::vector<std::pair<HWND, UINT>>{{nullptr, WM_APP}, {dialog, WM_APP + 1}}));
+}
+
 TEST_F(DialogTest, QuitTakenByTheModalLoopEndsItAndIsPostedAgain)
 {
     app.m_pMainWnd = &dlg;

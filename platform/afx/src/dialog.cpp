@@ -153,8 +153,11 @@ void CDialog::run_modal_loop()
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        // The WH_MSGFILTER hooks (F1 among them) see the dialog's messages once, from
-        // IsDialogMessage, which PreTranslateMessage calls.
+        // Every message passes the WH_MSGFILTER hooks (F1 among them) once: the dialog's own
+        // from IsDialogMessage, which PreTranslateMessage calls, the rest here.
+        const bool for_dialog = msg.hwnd && (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd));
+        if (!for_dialog && ::CallMsgFilterA(&msg, MSGF_DIALOGBOX))
+            continue;
         CWinApp* app = AfxGetApp();
         bool taken = app ? app->PreTranslateMessage(&msg) : PreTranslateMessage(&msg);
         if (!taken) {
