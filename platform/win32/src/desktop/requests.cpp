@@ -95,8 +95,12 @@ Reply Receiver::answer(const Request& request)
     case Kind::is_window:
         if (!mine || !windows_.is_window(local))
             reply.status = Status::no_window;
-        else
+        else {
             reply.value = ::getpid();  // for GetWindowThreadProcessId
+            // Every window of the process is answered for on the thread that owns it, this one.
+            reply.windows.push_back({window, static_cast<std::uint32_t>(::getpid()),
+                                     static_cast<std::uint32_t>(::gettid()), "", ""});
+        }
         return reply;
     case Kind::send:
         if (!mine)
