@@ -207,7 +207,7 @@ using namespace win32;
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (is_foreign(hwnd)) {
+    if (hwnd && hwnd != HWND_BROADCAST && !wnd_from_handle(hwnd) && is_foreign(hwnd)) {
         desktop::Sender* sender = desktop_sender();
         if (!sender) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);

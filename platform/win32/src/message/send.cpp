@@ -80,14 +80,15 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    if (is_foreign(hwnd)) {
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w) {
         LRESULT result = 0;
-        send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
+        if (is_foreign(hwnd))
+            send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
+        else
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return result;
     }
-    Wnd* w = checked_wnd(hwnd);
-    if (!w)
-        return 0;
     LRESULT result = send(w, msg, wParam, lParam);
     collect_graveyard();
     return result;
@@ -99,17 +100,17 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     if (result)
         *result = 0;
     LRESULT value = 0;
-    if (is_foreign(hwnd)) {
+    if (Wnd* w = wnd_from_handle(hwnd)) {
+        // A window of this thread: the call is direct, and this thread is not hung.
+        value = send(w, msg, wParam, lParam);
+        collect_graveyard();
+    } else if (is_foreign(hwnd)) {
         const int timeout = timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs);
         if (!send_to_other_process(hwnd, msg, wParam, lParam, flags, timeout, &value))
             return 0;
     } else {
-        // A window of this thread: the call is direct, and this thread is not hung.
-        Wnd* w = checked_wnd(hwnd);
-        if (!w)
-            return 0;
-        value = send(w, msg, wParam, lParam);
-        collect_graveyard();
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
     }
     if (result)
         *result = static_cast<DWORD_PTR>(value);

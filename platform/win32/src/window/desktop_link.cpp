@@ -91,8 +91,10 @@ void stop_answering()
 {
     // At exit, while the display still stands: the listener goes, and the socket with it.
     Answering* a = g_answering.exchange(nullptr);
-    if (a)
+    if (a) {
         a->receiver.reset();
+        delete a;
+    }
 }
 
 desktop::Receiver* own_receiver()

@@ -11,7 +11,7 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount)
 {
     if (buffer && maxCount > 0)
         buffer[0] = '\0';
-    if (is_foreign(hwnd)) {
+    if (!wnd_from_handle(hwnd) && is_foreign(hwnd)) {
         // Asked of the window's own thread, which may be busy: the answer is waited for only so long.
         DWORD_PTR copied = 0;
         if (!buffer || maxCount <= 0 ||
@@ -28,7 +28,7 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount)
 
 int GetWindowTextLengthA(HWND hwnd)
 {
-    if (is_foreign(hwnd)) {
+    if (!wnd_from_handle(hwnd) && is_foreign(hwnd)) {
         DWORD_PTR length = 0;
         if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kForeignQueryMs, &length))
             return 0;

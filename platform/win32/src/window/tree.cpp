@@ -209,7 +209,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    if (is_foreign(dialog)) {
+    if (!wnd_from_handle(dialog) && is_foreign(dialog)) {
         desktop::Sender* sender = desktop_sender();
         desktop::Outcome child;
         child.status = desktop::Status::no_desktop;
