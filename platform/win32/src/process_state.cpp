@@ -59,7 +59,6 @@ namespace {
 std::mutex g_join_mutex;
 desktop::Session* g_session = nullptr;  // kept for the process's life, like the numbers it gave
 bool g_join_tried = false;
-
 // The listener threads of the desktop wake the display; a backend being replaced must not be
 // woken half-destroyed.
 std::mutex g_wake_mutex;
@@ -70,6 +69,7 @@ void forget_desktop_in_child()
     // this process's. It is left allocated, never used again.
     g_session = nullptr;
     g_join_tried = false;
+    g_wake_mutex.unlock();
     g_join_mutex.unlock();
 }
 
@@ -81,7 +81,18 @@ desktop::Session* desktop_session()
     if (!g_join_tried) {
         g_join_tried = true;
         static const bool kForkHandled =
-            (pthread_atfork([] { g_join_mutex.lock(); }, [] { g_join_mutex.unlock(); }, forget_desktop_in_child), true);
+            (pthread_atfork(
+                 [] {
+                     // Neither lock may be left held in the child by a thread that is not there.
+                     g_join_mutex.lock();
+                     g_wake_mutex.lock();
+                 },
+                 [] {
+                     g_wake_mutex.unlock();
+                     g_join_mutex.unlock();
+                 },
+                 forget_desktop_in_child),
+             true);
         (void)kForkHandled;
         g_session = desktop::Session::join().release();
     }
