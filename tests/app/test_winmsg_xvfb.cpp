@@ -171,20 +171,31 @@ TEST_F(DrivenFromWinmsg, FieldsSetFromOutsideGoThroughTheSecondButton)
 // process they are only numbers, and the handler takes nothing from them.
 TEST_F(DrivenFromWinmsg, TheParametersMessageWithJunkValuesChangesNothing)
 {
-    for (const char* how : {"post", "send"}) {
-        for (const char* values : {"1 0xdeadbeef", "0 0", "0xdeadbeef 1", "-1 -1"}) {
-            SCOPED_TRACE(std::string(how) + " " + values);
-            ToolRun run = winmsg(std::string(how) + " Quorvel UWM_CALL_MSG_WITH_PARAMETERS " + values);
-            EXPECT_EQ(run.status, 0) << run.err;
-        }
+    const char* junk[] = {"1 0xdeadbeef", "0 0", "0xdeadbeef 1", "-1 -1"};
+    for (const char* values : junk) {
+        ToolRun run = winmsg(std::string("post Quorvel UWM_CALL_MSG_WITH_PARAMETERS ") + values);
+        EXPECT_EQ(run.status, 0) << values << ": " << run.err;
+    }
+    // Posts are taken in order: once this one has ticked the first box, the junk went before it.
+    ASSERT_EQ(winmsg("post Quorvel UWM_ON_CLICK_SHOW_BUTTON").status, 0);
+    std::string ticked;
+    for (int i = 0; i < 100 && (ticked = ask("check Quorvel " + std::to_string(IDC_CHK_MSG_OK))) != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ticked, "1");
+    for (const char* values : junk) {
+        ToolRun run = winmsg(std::string("send Quorvel UWM_CALL_MSG_WITH_PARAMETERS ") + values);
+        EXPECT_EQ(run.status, 0) << values << ": " << run.err;
+        EXPECT_EQ(run.out, "0\n") << values;
     }
     ASSERT_TRUE(running()) << "the dialog did not survive";
     EXPECT_EQ(ask("check Quorvel " + std::to_string(IDC_CHK_PARAMS_MSG_OK)), "0");
     EXPECT_EQ(ask("text Quorvel " + std::to_string(IDC_EDIT_IN_WPARAM)), "0");
     EXPECT_EQ(ask("text Quorvel " + std::to_string(IDC_EDIT_IN_LPARAM)), "");
-    // And it still does its work.
-    EXPECT_EQ(ask("send Quorvel UWM_ON_CLICK_SHOW_BUTTON"), "0");
-    EXPECT_EQ(ask("check Quorvel " + std::to_string(IDC_CHK_MSG_OK)), "1");
+    // And its own button still does its work.
+    EXPECT_EQ(ask("set-text Quorvel " + std::to_string(IDC_EDIT_WPARAM) + " 5"), "");
+    EXPECT_EQ(ask("click Quorvel " + std::to_string(IDC_BTN_CALL_MSG_PARAMS)), "");
+    EXPECT_EQ(ask("text Quorvel " + std::to_string(IDC_EDIT_IN_WPARAM)), "5");
+    EXPECT_EQ(ask("check Quorvel " + std::to_string(IDC_CHK_PARAMS_MSG_OK)), "1");
 }
 
 TEST_F(DrivenFromWinmsg, TheDialogAnswersWhileItsMessageBoxIsUp)

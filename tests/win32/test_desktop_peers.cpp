@@ -28,7 +28,7 @@ namespace {
 constexpr UINT kEcho = WM_USER + 1;        // returns wParam, plus 1000 when it came from another process
 constexpr UINT kBusy = WM_USER + 2;        // sleeps lParam ms, then returns 1
 constexpr UINT kDie = WM_USER + 3;         // the process ends in the middle of the send
-constexpr UINT kCount = WM_USER + 4;       // posted: counted
+constexpr UINT kCount = WM_USER + 4;       // counted: 1 when it came posted, 100 when sent
 constexpr UINT kCounted = WM_USER + 5;     // returns how many kCount came
 constexpr UINT kAskBack = WM_USER + 6;     // sends kEcho to the window in wParam, returns its result
 constexpr int kChildId = 42;
@@ -53,7 +53,7 @@ LRESULT CALLBACK peer_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         std::fflush(nullptr);
         _exit(0);
     case kCount:
-        ++g_counted;
+        g_counted += InSendMessage() ? 100 : 1;
         return 0;
     case kCounted:
         return g_counted;
@@ -278,7 +278,12 @@ TEST_F(ForeignWindows, PostsCrossButNotWithTexts)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(PostMessageA(peer->window, kCount, 0, 0));
-    EXPECT_EQ(SendMessageA(peer->window, kCounted, 0, 0), 3);
+    // A send is handled before what waits in the queue, as it is within a process: the posts
+    // arrive once the peer's loop takes them.
+    LRESULT counted = 0;
+    for (int i = 0; i < 200 && (counted = SendMessageA(peer->window, kCounted, 0, 0)) < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(counted, 3) << "each came once, as a post";
     SetLastError(0);
     EXPECT_FALSE(PostMessageA(peer->window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
@@ -335,6 +340,27 @@ TEST_F(ForeignWindows, CallsThatOnlyWorkOnOwnWindowsRefuseThem)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_FALSE(DestroyWindow(peer->window));
     EXPECT_TRUE(IsWindow(peer->window)) << "nothing reached the peer";
+}
+
+TEST(OwnHandles, AreNeverReusedAcrossAReset)
+{
+    qtest::Driver d;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "QuorvelTestReset";
+    std::vector<HWND> seen;
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0)
+            d.restart();
+        RegisterClassA(&wc);
+        HWND hwnd = CreateWindowExA(0, "QuorvelTestReset", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                    nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), hwnd), seen.end()) << "round " << round;
+        EXPECT_NE(process_of(hwnd), 0u);
+        seen.push_back(hwnd);
+    }
+    EXPECT_EQ(process_of(seen[0]), process_of(seen[2])) << "the process keeps its number";
 }
 
 // ---- Registered numbers ---------------------------------------------------------------
