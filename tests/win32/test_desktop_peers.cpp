@@ -363,6 +363,31 @@ TEST(OwnHandles, AreNeverReusedAcrossAReset)
     EXPECT_EQ(process_of(seen[0]), process_of(seen[2])) << "the process keeps its number";
 }
 
+// Voluntary context switches of all the threads of a process: each is a sleep that ended.
+std::uint64_t switches_of(pid_t pid)
+{
+    std::uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stoull(line.substr(24));
+        }
+    }
+    return total;
+}
+
+TEST_F(ForeignWindows, AnIdlePeerSleepsUntilASendWakesIt)
+{
+    ASSERT_EQ(SendMessageA(peer->window, kEcho, 1, 0), 1001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answer's last steps
+    const std::uint64_t before = switches_of(peer->pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(switches_of(peer->pid), before) << "an idle peer woke: something polls";
+    EXPECT_EQ(SendMessageA(peer->window, kEcho, 2, 0), 1002);
+    EXPECT_GT(switches_of(peer->pid), before) << "the count sees a wake-up";
+}
+
 // ---- Registered numbers ---------------------------------------------------------------
 
 TEST(RegisteredAcrossProcesses, TheSameNamesInAnyCaseGetTheSameNumbers)
