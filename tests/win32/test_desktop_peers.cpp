@@ -388,6 +388,16 @@ TEST_F(ForeignWindows, AnIdlePeerSleepsUntilASendWakesIt)
     EXPECT_GT(switches_of(peer->pid), before) << "the count sees a wake-up";
 }
 
+// Asleep in its message loop for longer than a thread may go without looking for messages, the
+// peer is waiting, not hung: SMTO_ABORTIFHUNG still gets its answer.
+TEST_F(ForeignWindows, APeerAsleepInItsLoopIsNotHung)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(peer->window, kEcho, 3, 0, SMTO_ABORTIFHUNG, 5000, &result)) << GetLastError();
+    EXPECT_EQ(result, 1003u);
+}
+
 // ---- Registered numbers ---------------------------------------------------------------
 
 TEST(RegisteredAcrossProcesses, TheSameNamesInAnyCaseGetTheSameNumbers)
