@@ -25,12 +25,12 @@
 
 namespace {
 
-constexpr UINT kEcho = WM_USER + 1;        // returns wParam, plus 1000 when it came from another process
-constexpr UINT kBusy = WM_USER + 2;        // sleeps lParam ms, then returns 1
-constexpr UINT kDie = WM_USER + 3;         // the process ends in the middle of the send
-constexpr UINT kCount = WM_USER + 4;       // counted: 1 when it came posted, 100 when sent
-constexpr UINT kCounted = WM_USER + 5;     // returns how many kCount came
-constexpr UINT kAskBack = WM_USER + 6;     // sends kEcho to the window in wParam, returns its result
+constexpr UINT kEcho = WM_USER + 1;     // returns wParam, plus 1000 when it came from another process
+constexpr UINT kBusy = WM_USER + 2;     // sleeps lParam ms, then returns 1
+constexpr UINT kDie = WM_USER + 3;      // the process ends in the middle of the send
+constexpr UINT kCount = WM_USER + 4;    // counted: 1 when it came posted, 100 when sent
+constexpr UINT kCounted = WM_USER + 5;  // returns how many kCount came
+constexpr UINT kAskBack = WM_USER + 6;  // sends kEcho to the window in wParam, returns its result
 constexpr int kChildId = 42;
 const char kPeerClass[] = "QuorvelTestPeer";
 const char kPeerCaption[] = "Peer Window";
@@ -77,8 +77,8 @@ int run_peer(const std::string& mode, int argc, char** argv)
     wc.lpfnWndProc = peer_proc;
     wc.lpszClassName = kPeerClass;
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, kPeerClass, kPeerCaption, WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, kPeerClass, kPeerCaption, WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr, nullptr, nullptr);
     HWND child = CreateWindowExA(0, "STATIC", "inner", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChildId)), nullptr, nullptr);
     std::printf("%p %p\n", static_cast<void*>(window), static_cast<void*>(child));
@@ -247,10 +247,12 @@ TEST_F(ForeignWindows, AreFoundAndAskedAbout)
     EXPECT_STREQ(text, "in");
 
     std::vector<HWND> listed;
-    EXPECT_TRUE(EnumWindows([](HWND hwnd, LPARAM into) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(into)->push_back(hwnd);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&listed)));
+    EXPECT_TRUE(EnumWindows(
+        [](HWND hwnd, LPARAM into) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(into)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&listed)));
     EXPECT_NE(std::find(listed.begin(), listed.end(), peer->window), listed.end());
     EXPECT_EQ(std::find(listed.begin(), listed.end(), peer->child), listed.end()) << "children are not top-level";
 }
@@ -353,8 +355,8 @@ TEST(OwnHandles, AreNeverReusedAcrossAReset)
         if (round > 0)
             d.restart();
         RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(0, "QuorvelTestReset", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                    nullptr);
+        HWND hwnd =
+            CreateWindowExA(0, "QuorvelTestReset", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         EXPECT_EQ(std::find(seen.begin(), seen.end(), hwnd), seen.end()) << "round " << round;
         EXPECT_NE(process_of(hwnd), 0u);

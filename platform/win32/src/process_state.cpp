@@ -80,19 +80,19 @@ desktop::Session* desktop_session()
     std::lock_guard<std::mutex> guard(g_join_mutex);
     if (!g_join_tried) {
         g_join_tried = true;
-        static const bool kForkHandled =
-            (pthread_atfork(
-                 [] {
-                     // Neither lock may be left held in the child by a thread that is not there.
-                     g_join_mutex.lock();
-                     g_wake_mutex.lock();
-                 },
-                 [] {
-                     g_wake_mutex.unlock();
-                     g_join_mutex.unlock();
-                 },
-                 forget_desktop_in_child),
-             true);
+        static const bool kForkHandled = (pthread_atfork(
+                                              [] {
+                                                  // Neither lock may be left held in the child by a thread that is not
+                                                  // there.
+                                                  g_join_mutex.lock();
+                                                  g_wake_mutex.lock();
+                                              },
+                                              [] {
+                                                  g_wake_mutex.unlock();
+                                                  g_join_mutex.unlock();
+                                              },
+                                              forget_desktop_in_child),
+                                          true);
         (void)kForkHandled;
         g_session = desktop::Session::join().release();
     }

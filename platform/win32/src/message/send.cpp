@@ -105,7 +105,8 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
         value = send(w, msg, wParam, lParam);
         collect_graveyard();
     } else if (is_foreign(hwnd)) {
-        const int timeout = timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs);
+        const int timeout =
+            timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs);
         if (!send_to_other_process(hwnd, msg, wParam, lParam, flags, timeout, &value))
             return 0;
     } else {

@@ -167,8 +167,8 @@ void answer_desktop_requests()
     auto a = std::make_unique<Answering>();
     a->windows = std::make_unique<PlatformWindows>(session->process());
     std::string why;
-    a->receiver = desktop::Receiver::start(session->directory(), session->process(), *a->windows,
-                                           [] { wake_display(); }, &why);
+    a->receiver = desktop::Receiver::start(
+        session->directory(), session->process(), *a->windows, [] { wake_display(); }, &why);
     if (!a->receiver) {
         std::fprintf(stderr, "%s; other programs cannot reach this one's windows\n", why.c_str());
         return;
