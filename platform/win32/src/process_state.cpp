@@ -63,14 +63,26 @@ bool g_join_tried = false;
 // woken half-destroyed.
 std::mutex g_wake_mutex;
 
+// Neither lock may be left held in a child by a thread that is not there.
+void lock_for_fork()
+{
+    g_join_mutex.lock();
+    g_wake_mutex.lock();
+}
+
+void unlock_after_fork()
+{
+    g_wake_mutex.unlock();
+    g_join_mutex.unlock();
+}
+
 void forget_desktop_in_child()
 {
     // The parent's session stays with the parent: its process number and its locks are not
     // this process's. It is left allocated, never used again.
     g_session = nullptr;
     g_join_tried = false;
-    g_wake_mutex.unlock();
-    g_join_mutex.unlock();
+    unlock_after_fork();
 }
 
 }  // namespace
@@ -80,19 +92,8 @@ desktop::Session* desktop_session()
     std::lock_guard<std::mutex> guard(g_join_mutex);
     if (!g_join_tried) {
         g_join_tried = true;
-        static const bool kForkHandled = (pthread_atfork(
-                                              [] {
-                                                  // Neither lock may be left held in the child by a thread that is not
-                                                  // there.
-                                                  g_join_mutex.lock();
-                                                  g_wake_mutex.lock();
-                                              },
-                                              [] {
-                                                  g_wake_mutex.unlock();
-                                                  g_join_mutex.unlock();
-                                              },
-                                              forget_desktop_in_child),
-                                          true);
+        static const bool kForkHandled =
+            (pthread_atfork(lock_for_fork, unlock_after_fork, forget_desktop_in_child), true);
         (void)kForkHandled;
         g_session = desktop::Session::join().release();
     }
