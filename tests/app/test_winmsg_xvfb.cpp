@@ -211,9 +211,9 @@ TEST_F(DrivenFromWinmsg, TheDialogAnswersWhileItsMessageBoxIsUp)
     }
     ASSERT_EQ(windows.size(), 2u) << winmsg("list").out;
     const std::string box = windows[0] == dialog_ ? windows[1] : windows[0];
-    // The dialog's fields, read and changed while the box's loop runs.
     // The box's text is its static control's, which has no ID of its own (-1).
     EXPECT_EQ(ask("text " + box + " -1"), "Please enter an integer.");
+    // The dialog's fields, read and changed while the box's loop runs.
     EXPECT_EQ(ask("text " + dialog_ + " " + std::to_string(IDC_EDIT_WPARAM)), "abc");
     EXPECT_EQ(ask("check " + dialog_ + " " + std::to_string(IDC_CHK_MSG_OK)), "0");
     EXPECT_EQ(ask("send " + dialog_ + " UWM_ON_CLICK_SHOW_BUTTON"), "0");
