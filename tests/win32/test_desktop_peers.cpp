@@ -73,6 +73,11 @@ int run_peer(const std::string& mode, int argc, char** argv)
             std::printf("%u\n", RegisterWindowMessageA(argv[i]));
         return 0;
     }
+    if (mode == "box") {
+        std::printf("up\n");
+        std::fflush(stdout);
+        return MessageBoxA(nullptr, "Peer text", "Peer Box", MB_OK);
+    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = peer_proc;
     wc.lpszClassName = kPeerClass;
@@ -122,10 +127,13 @@ struct Peer {
         close(err_pipe[1]);
         out_fd = out_pipe[0];
         err_fd = err_pipe[0];
-        if (args[0] == "window") {
+        if (args[0] == "window" || args[0] == "box") {
             FILE* from = fdopen(dup(out_fd), "r");
             void *w = nullptr, *c = nullptr;
-            if (from && std::fscanf(from, "%p %p", &w, &c) == 2) {
+            if (from && args[0] == "box") {
+                char up[8] = {};
+                window = std::fscanf(from, "%7s", up) == 1 ? HWND_BROADCAST : nullptr;  // started
+            } else if (from && std::fscanf(from, "%p %p", &w, &c) == 2) {
                 window = static_cast<HWND>(w);
                 child = static_cast<HWND>(c);
             }
@@ -398,6 +406,28 @@ TEST_F(ForeignWindows, APeerAsleepInItsLoopIsNotHung)
     DWORD_PTR result = 0;
     EXPECT_TRUE(SendMessageTimeoutA(peer->window, kEcho, 3, 0, SMTO_ABORTIFHUNG, 5000, &result)) << GetLastError();
     EXPECT_EQ(result, 1003u);
+}
+
+// A message whose parameter a dialog procedure reads through as an address of its own (the
+// init parameter of WM_INITDIALOG) is refused, not delivered with another process's number.
+TEST(ForeignDialogs, AreNotGivenAddressesFromAnotherProcess)
+{
+    Peer box({"box"});
+    ASSERT_NE(box.window, nullptr) << "the peer did not start";
+    HWND found = nullptr;
+    for (int i = 0; i < 200 && !(found = FindWindowA("#32770", "Peer Box")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(found, nullptr);
+    for (UINT msg : {UINT(WM_INITDIALOG), UINT(WM_CREATE), UINT(WM_NCCREATE)}) {
+        SCOPED_TRACE(msg);
+        SetLastError(0);
+        EXPECT_EQ(SendMessageA(found, msg, 0, static_cast<LPARAM>(0xdeadbeef)), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_TRUE(IsWindow(found)) << "the box went away";
+    char text[32] = {};
+    EXPECT_GT(GetWindowTextA(GetDlgItem(found, -1), text, sizeof text), 0);
+    EXPECT_STREQ(text, "Peer text");
 }
 
 // ---- Registered numbers ---------------------------------------------------------------
