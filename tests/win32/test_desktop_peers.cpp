@@ -65,7 +65,8 @@ LRESULT CALLBACK peer_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // "register NAME...": prints each name's number. "window": makes a window with one child, prints
-// both handles, and answers until it is killed.
+// both handles, and answers in GetMessage until it is killed; "peek" the same in PeekMessage.
+// "box": shows a message box.
 int run_peer(const std::string& mode, int argc, char** argv)
 {
     if (mode == "register") {
@@ -89,6 +90,15 @@ int run_peer(const std::string& mode, int argc, char** argv)
     std::printf("%p %p\n", static_cast<void*>(window), static_cast<void*>(child));
     std::fflush(stdout);
     MSG msg;
+    if (mode == "peek") {
+        // A loop that never waits in GetMessage: what comes from other processes is handled
+        // inside PeekMessage.
+        for (;;) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
     return 0;
@@ -127,7 +137,7 @@ struct Peer {
         close(err_pipe[1]);
         out_fd = out_pipe[0];
         err_fd = err_pipe[0];
-        if (args[0] == "window" || args[0] == "box") {
+        if (args[0] == "window" || args[0] == "peek" || args[0] == "box") {
             FILE* from = fdopen(dup(out_fd), "r");
             void *w = nullptr, *c = nullptr;
             if (from && args[0] == "box") {
@@ -396,6 +406,16 @@ TEST_F(ForeignWindows, AnIdlePeerSleepsUntilASendWakesIt)
     EXPECT_EQ(switches_of(peer->pid), before) << "an idle peer woke: something polls";
     EXPECT_EQ(SendMessageA(peer->window, kEcho, 2, 0), 1002);
     EXPECT_GT(switches_of(peer->pid), before) << "the count sees a wake-up";
+}
+
+TEST(ForeignWindowsOfAPeekingLoop, AreAnsweredInsidePeekMessage)
+{
+    Peer peer({"peek"});
+    ASSERT_NE(peer.window, nullptr) << "the peer did not start";
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(peer.window, kEcho, 4, 0, SMTO_NORMAL, 5000, &result)) << GetLastError();
+    EXPECT_EQ(result, 1004u);
+    EXPECT_EQ(GetDlgItem(peer.window, kChildId), peer.child);
 }
 
 // Asleep in its message loop for longer than a thread may go without looking for messages, the
