@@ -4,6 +4,9 @@
 // receiver's signal_fd() (the request read by the thread that answers it), and with the peer
 // asleep in a display of its own that the listener's wake callback wakes (one more hand-over).
 // And an idle receiver over 10 s: how often its listener wakes (goal: never).
+// The same round trip through the platform itself: SendMessage from this process to a window of
+// a peer that runs the windowing layer's own message loop, with its ratio to the bare ping-pong,
+// and that peer's threads over 10 s of idleness (goal: no wake-up).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "desktop/atom_file.h"
 #include "desktop/receiver.h"
 #include "desktop/sender.h"
+#include "win32/windows.h"
 
 using namespace win32::desktop;
 
@@ -47,6 +51,9 @@ pid_t g_receiver_pid = -1, g_woken_pid = -1;
 std::uint32_t g_receiver_process = 0, g_woken_process = 0;
 pid_t g_echo_pid = -1;
 int g_echo_fd = -1;
+pid_t g_platform_pid = -1;
+HWND g_platform_window = nullptr;
+constexpr UINT kPlusOne = WM_USER + 1;
 
 const std::size_t kRequestSize = frame(Kind::send, 1, 0, encode(MessageRequest{0xC000, 0, 1, 0, std::nullopt})).size();
 const std::size_t kReplySize = frame(Kind::reply, 1, 0, encode(Reply{})).size();
@@ -101,6 +108,35 @@ pid_t start_receiver_process(bool through_wake, std::uint32_t* number)
         std::exit(1);
     ::close(pipe_fds[0]);
     return pid;
+}
+
+// A peer that runs the platform: one window, and the windowing layer's own message loop, on the
+// headless display (which the desktop's listener wakes).
+void start_platform_process()
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        std::exit(1);
+    g_platform_pid = ::fork();
+    if (g_platform_pid == 0) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            return msg == kPlusOne ? static_cast<LRESULT>(wParam + 1) : DefWindowProcA(hwnd, msg, wParam, lParam);
+        };
+        wc.lpszClassName = "BenchPeer";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, "BenchPeer", "Bench", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        [[maybe_unused]] ssize_t n = ::write(pipe_fds[1], &window, sizeof window);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    if (!read_exact(pipe_fds[0], reinterpret_cast<char*>(&g_platform_window), sizeof g_platform_window) ||
+        !g_platform_window)
+        std::exit(1);
+    ::close(pipe_fds[0]);
 }
 
 // The bare comparison: a process that answers each request-sized frame with a reply-sized one.
@@ -164,12 +200,25 @@ void BM_BareSocketPingPong(benchmark::State& state)
 }
 BENCHMARK(BM_BareSocketPingPong)->UseRealTime();
 
-// Voluntary context switches of every thread of this process but the calling one.
-std::uint64_t other_threads_switches()
+void BM_PlatformSendMessage(benchmark::State& state)
+{
+    WPARAM w = 0;
+    for (auto _ : state) {
+        if (SendMessageA(g_platform_window, kPlusOne, w, 0) != static_cast<LRESULT>(w + 1)) {
+            state.SkipWithError("the send failed");
+            break;
+        }
+        ++w;
+    }
+}
+BENCHMARK(BM_PlatformSendMessage)->UseRealTime();
+
+// Voluntary context switches of every thread of a process but the calling one.
+std::uint64_t other_threads_switches(const std::string& process = "self")
 {
     std::uint64_t total = 0;
     const std::string self = std::to_string(::gettid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + process + "/task")) {
         if (entry.path().filename() == self)
             continue;
         std::ifstream status(entry.path() / "status");
@@ -204,6 +253,20 @@ void BM_IdleReceiverWakeups(benchmark::State& state)
 }
 BENCHMARK(BM_IdleReceiverWakeups)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The platform peer left alone: its user-interface thread asleep in GetMessage, its listener
+// in epoll_wait. Every switch counted is a wake-up.
+void BM_PlatformIdleWakeups(benchmark::State& state)
+{
+    const std::string peer = std::to_string(g_platform_pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto _ : state) {
+        const std::uint64_t switches = other_threads_switches(peer);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        state.counters["peer_thread_switches"] = static_cast<double>(other_threads_switches(peer) - switches);
+    }
+}
+BENCHMARK(BM_PlatformIdleWakeups)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -218,10 +281,14 @@ public:
         const double bare = per_iteration_["BM_BareSocketPingPong/real_time"];
         const double send = per_iteration_["BM_CrossProcessSend/real_time"];
         const double woken = per_iteration_["BM_CrossProcessSendThroughWake/real_time"];
+        const double platform = per_iteration_["BM_PlatformSendMessage/real_time"];
         if (send > 0 && bare > 0)
             std::printf("cross-process send / bare socket ping-pong: %.2f (goal: at most 2)\n", send / bare);
         if (woken > 0 && bare > 0)
             std::printf("cross-process send through the wake callback / bare socket ping-pong: %.2f\n", woken / bare);
+        if (platform > 0 && bare > 0)
+            std::printf("SendMessage to another process's window / bare socket ping-pong: %.2f (goal: at most 2)\n",
+                        platform / bare);
     }
 
 private:
@@ -237,6 +304,9 @@ int main(int argc, char** argv)
     if (!::mkdtemp(pattern))
         return 1;
     g_desktop = pattern;
+    // The platform of this process and of its platform peer joins this desktop.
+    ::setenv("QUORVEL_DESKTOP", g_desktop.c_str(), 1);
+    start_platform_process();
     g_receiver_pid = start_receiver_process(false, &g_receiver_process);
     g_woken_pid = start_receiver_process(true, &g_woken_process);
     start_echo_process();
@@ -249,7 +319,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (pid_t pid : {g_receiver_pid, g_woken_pid}) {
+    for (pid_t pid : {g_receiver_pid, g_woken_pid, g_platform_pid}) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }

@@ -2,8 +2,13 @@
 // of it (a new backend, a screenshot). This is the one file that knows every part.
 #include "process_state.h"
 
+#include <cstdio>
+#include <mutex>
+#include <pthread.h>
+
 #include "controls/builtin_classes.h"
 #include "controls/caret.h"
+#include "desktop/session.h"
 #include "gdi/dc.h"
 #include "gdi/objects.h"
 #include "message/hooks.h"
@@ -48,13 +53,78 @@ ProcessState& create_process_state()
 
 }  // namespace detail
 
+namespace {
+
+// Constant-initialised, so usable before any dynamic initialiser has run.
+std::mutex g_join_mutex;
+desktop::Session* g_session = nullptr;  // kept for the process's life, like the numbers it gave
+bool g_join_tried = false;
+// The listener threads of the desktop wake the display; a backend being replaced must not be
+// woken half-destroyed.
+std::mutex g_wake_mutex;
+
+// Neither lock may be left held in a child by a thread that is not there.
+void lock_for_fork()
+{
+    g_join_mutex.lock();
+    g_wake_mutex.lock();
+}
+
+void unlock_after_fork()
+{
+    g_wake_mutex.unlock();
+    g_join_mutex.unlock();
+}
+
+void forget_desktop_in_child()
+{
+    // The parent's session stays with the parent: its process number and its locks are not
+    // this process's. It is left allocated, never used again.
+    g_session = nullptr;
+    g_join_tried = false;
+    unlock_after_fork();
+}
+
+}  // namespace
+
+desktop::Session* desktop_session()
+{
+    std::lock_guard<std::mutex> guard(g_join_mutex);
+    if (!g_join_tried) {
+        g_join_tried = true;
+        static const bool kForkHandled =
+            (pthread_atfork(lock_for_fork, unlock_after_fork, forget_desktop_in_child), true);
+        (void)kForkHandled;
+        g_session = desktop::Session::join().release();
+    }
+    return g_session;
+}
+
+std::uint32_t desktop_process()
+{
+    desktop::Session* session = desktop_session();
+    return session ? session->process() : 0;
+}
+
+void wake_display()
+{
+    std::lock_guard<std::mutex> guard(g_wake_mutex);
+    if (auto& b = installed_backend())
+        b->wake();
+}
+
 void set_backend(std::unique_ptr<display::Backend> b)
 {
     // Surfaces belong to the backend that made them.
     if (!wm().windows.empty())
         destroy_all_windows();
     forget_all_drawn();
-    installed_backend() = std::move(b);
+    std::unique_ptr<display::Backend> old;
+    {
+        std::lock_guard<std::mutex> guard(g_wake_mutex);
+        old = std::move(installed_backend());
+        installed_backend() = std::move(b);
+    }
 }
 
 bool install_default_backend(std::string& why_not)
@@ -87,6 +157,8 @@ void reset_for_tests()
     // allocated until the procedures return.
     fresh->windows->call_depth = old->windows->call_depth;
     fresh->windows->graveyard = std::move(old->windows->graveyard);
+    // A handle names one window for the process's whole life; another process may still hold one.
+    fresh->windows->next_handle = old->windows->next_handle;
     detail::g_process_state = fresh;
     delete old;
 }

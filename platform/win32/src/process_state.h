@@ -4,6 +4,7 @@
 // so a part added here is reset with the rest and cannot be forgotten.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "win32/types.h"
@@ -22,6 +23,9 @@ namespace gdi {
 struct ObjectTable;
 struct DcTable;
 }  // namespace gdi
+namespace desktop {
+class Session;
+}  // namespace desktop
 
 struct ProcessState {
     ProcessState();
@@ -52,5 +56,17 @@ inline ProcessState& process_state()
     ProcessState* s = detail::g_process_state;
     return s ? *s : detail::create_process_state();
 }
+
+// This process's place on the desktop that every program of the user's session shares. It is
+// joined on first need (the first registered message, which may come while globals are still
+// being initialised, or the first window) and kept outside ProcessState for the whole process:
+// registered numbers and the process number that window handles carry must not change with
+// reset_for_tests. Null when no desktop can be used, which the join says once on stderr. A
+// child made by fork() joins anew, as a process of its own.
+desktop::Session* desktop_session();
+// The desktop number that every window handle carries in its upper half; 0 off the desktop.
+std::uint32_t desktop_process();
+// Thread-safe: ends the current or the next wait of the installed display.
+void wake_display();
 
 }  // namespace win32

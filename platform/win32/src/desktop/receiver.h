@@ -57,6 +57,9 @@ public:
     int dispatch();
     // Readable while requests wait, queued or still unread on their connections.
     int signal_fd() const { return signal_fd_; }
+    // Whether the listener has queued requests since the last dispatch(): a wait that cannot
+    // poll signal_fd() looks here first, without a system call (the listener wakes it too).
+    bool has_requests() const { return inbox_signalled_.load(std::memory_order_acquire); }
     // User-interface thread: set while it sleeps waiting for messages, which is not hanging.
     // `polls_signal_fd`: the wait includes signal_fd(), so that dispatch() can read requests
     // straight from their connections while the listener stands aside.

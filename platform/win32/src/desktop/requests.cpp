@@ -37,6 +37,7 @@ bool carries_address(UINT msg)
     case 0x0081:  // WM_NCCREATE
     case 0x0083:  // WM_NCCALCSIZE
     case 0x0087:  // WM_GETDLGCODE (lParam: the MSG being asked about)
+    case 0x0110:  // WM_INITDIALOG (lParam: the creator's parameter, which dialog procedures read through)
     case 0x00B0:  // EM_GETSEL (both parameters may point at DWORDs)
     case 0x00B2:  // EM_GETRECT
     case 0x00B3:  // EM_SETRECT
@@ -95,8 +96,12 @@ Reply Receiver::answer(const Request& request)
     case Kind::is_window:
         if (!mine || !windows_.is_window(local))
             reply.status = Status::no_window;
-        else
+        else {
             reply.value = ::getpid();  // for GetWindowThreadProcessId
+            // Every window of the process is answered for on the thread that owns it, this one.
+            reply.windows.push_back({window, static_cast<std::uint32_t>(::getpid()),
+                                     static_cast<std::uint32_t>(::gettid()), "", ""});
+        }
         return reply;
     case Kind::send:
         if (!mine)

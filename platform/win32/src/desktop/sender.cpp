@@ -89,8 +89,10 @@ std::vector<std::uint32_t> Sender::processes() const
         ::close(fd);
         return found;
     }
+    const std::uint32_t mine = own_ ? own_->process() : 0;
     while (dirent* entry = ::readdir(dir)) {
-        if (std::uint32_t process = process_in_name(entry->d_name))
+        std::uint32_t process = process_in_name(entry->d_name);
+        if (process && process != mine)
             found.push_back(process);
     }
     ::closedir(dir);
@@ -311,7 +313,10 @@ Outcome Sender::child(Handle parent, int id, int timeout_ms)
 Outcome Sender::is_window(Handle window, int timeout_ms)
 {
     Reply reply;
-    return request(process_of(window), Kind::is_window, window, {}, 0, timeout_ms, &reply);
+    Outcome outcome = request(process_of(window), Kind::is_window, window, {}, 0, timeout_ms, &reply);
+    if (outcome.ok() && reply.windows.size() == 1 && reply.windows[0].handle == window)
+        outcome.thread = reply.windows[0].thread;
+    return outcome;
 }
 
 Outcome Sender::send(Handle window, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::string_view> text,

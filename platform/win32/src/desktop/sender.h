@@ -32,6 +32,7 @@ struct Outcome {
     Status status = Status::ok;
     std::int64_t value = 0;  // the result of the send, or the handle found
     std::string text;        // what WM_GETTEXT copied
+    std::uint32_t thread = 0;  // is-window: the thread that the window belongs to, when told
     bool ok() const { return status == Status::ok; }
 };
 
@@ -47,7 +48,8 @@ public:
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
 
-    // The desktop numbers of the processes that listen now, lowest first.
+    // The desktop numbers of the processes that listen now, lowest first (but for this
+    // process's own, whose windows the caller knows without asking).
     std::vector<std::uint32_t> processes() const;
     // Every top-level window of every process of the desktop; a peer that does not answer in
     // time is left out.

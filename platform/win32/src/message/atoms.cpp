@@ -2,7 +2,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "desktop/session.h"
 #include "message/atoms.h"
+#include "process_state.h"
 #include "win32/windows.h"
 
 namespace win32 {
@@ -30,6 +32,23 @@ private:
     UINT next_ = kFirst;
 };
 
+// The desktop's table, which every program of the user's session shares. Off the desktop (the
+// join has said why), the numbers are this process's own.
+class DesktopAtomTable final : public AtomTable {
+public:
+    UINT find_or_add(std::string_view name) override
+    {
+        if (desktop::Session* session = desktop_session())
+            return session->atoms().find_or_add(name);
+        if (!own_)
+            own_ = make_process_atom_table();
+        return own_->find_or_add(name);
+    }
+
+private:
+    std::unique_ptr<AtomTable> own_;
+};
+
 std::unique_ptr<AtomTable>& installed()
 {
     static std::unique_ptr<AtomTable> table;
@@ -47,7 +66,7 @@ AtomTable& message_atoms()
 {
     auto& table = installed();
     if (!table)
-        table = make_process_atom_table();
+        table = std::make_unique<DesktopAtomTable>();
     return *table;
 }
 

@@ -5,6 +5,7 @@
 #include "message/queue.h"
 #include "message/timers.h"
 #include "system/backend.h"
+#include "window/desktop_link.h"
 #include "window/lifecycle.h"
 #include "window/window_manager.h"
 
@@ -108,6 +109,8 @@ void idle_then_wait(HWND filter, UINT min, UINT max)
             return;
     }
     present_drawn_surfaces();
+    // A request from another process wakes this wait; the loop then handles it.
+    DesktopWait waiting;
     backend().wait(in_range(WM_TIMER, min, max) ? ms_until_next_timer(filter) : -1);
 }
 
@@ -204,6 +207,19 @@ using namespace win32;
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (hwnd && hwnd != HWND_BROADCAST && !wnd_from_handle(hwnd) && is_foreign(hwnd)) {
+        desktop::Sender* sender = desktop_sender();
+        if (!sender) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        desktop::Outcome outcome = sender->post(to_desktop(hwnd), msg, wParam, lParam);
+        if (outcome.status == desktop::Status::refused)
+            SetLastError(ERROR_MESSAGE_SYNC_ONLY);  // its parameters would be addresses over there
+        else
+            set_error_for(outcome.status);
+        return outcome.ok();
+    }
     if (hwnd == HWND_BROADCAST) {
         for (Wnd* w : wm().top_levels)
             post(w->handle, msg, wParam, lParam);
@@ -227,6 +243,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
         return -1;
     for (;;) {
         collect_graveyard();
+        dispatch_desktop_requests();
         pump_display_events();
         if (take(*msg, hwnd, filterMin, filterMax, true)) {
             queue().last_time = msg->time;
@@ -246,6 +263,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     if (!msg || bad_filter(hwnd))
         return FALSE;
     collect_graveyard();
+    dispatch_desktop_requests();
     pump_display_events();
     bool remove = (removeFlags & PM_REMOVE) != 0;
     if (!take(*msg, hwnd, filterMin, filterMax, remove))
@@ -258,6 +276,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL WaitMessage()
 {
     for (;;) {
+        dispatch_desktop_requests();
         pump_display_events();
         MSG msg;
         if (take(msg, nullptr, 0, 0, false))

@@ -1,9 +1,58 @@
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
 #include "message/foreign.h"
 #include "message/queue.h"
 #include "message/timers.h"
+#include "window/desktop_link.h"
 #include "window/window_manager.h"
 
 namespace win32 {
+namespace {
+
+// A send to a window of another process. The texts of WM_SETTEXT and WM_GETTEXT go across by
+// value; every other parameter goes as the plain integer it is, since an address of this
+// process means nothing there. False, with the last error set, when it did not arrive or no
+// answer came.
+bool send_to_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, int timeout_ms,
+                           LRESULT* result)
+{
+    *result = 0;
+    desktop::Sender* sender = desktop_sender();
+    if (!sender) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    std::optional<std::string_view> text;
+    if (msg == WM_SETTEXT && lParam)
+        text = std::string_view(reinterpret_cast<const char*>(lParam));
+    auto* buffer = msg == WM_GETTEXT ? reinterpret_cast<char*>(lParam) : nullptr;
+    const WPARAM room = (msg == WM_GETTEXT && !buffer) ? 0 : wParam;
+    desktop::Outcome outcome;
+    {
+        // Unless SMTO_BLOCK, the wait answers other processes' sends, as a message wait does.
+        std::optional<DesktopWait> waiting;
+        if (!(flags & SMTO_BLOCK))
+            waiting.emplace();
+        outcome = sender->send(to_desktop(hwnd), msg, room, lParam, text, flags & (SMTO_BLOCK | SMTO_ABORTIFHUNG),
+                               timeout_ms);
+    }
+    if (!outcome.ok()) {
+        set_error_for(outcome.status);
+        return false;
+    }
+    if (buffer && room > 0) {
+        // The sender has checked that the text fits in room - 1 bytes.
+        std::memcpy(buffer, outcome.text.data(), outcome.text.size());
+        buffer[outcome.text.size()] = '\0';
+    }
+    *result = static_cast<LRESULT>(outcome.value);
+    return true;
+}
+
+}  // namespace
 
 LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -31,18 +80,53 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    Wnd* w = checked_wnd(hwnd);
-    if (!w)
-        return 0;
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w) {
+        LRESULT result = 0;
+        if (is_foreign(hwnd))
+            send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
+        else
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return result;
+    }
     LRESULT result = send(w, msg, wParam, lParam);
     collect_graveyard();
     return result;
+}
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            PDWORD_PTR result)
+{
+    if (result)
+        *result = 0;
+    LRESULT value = 0;
+    if (Wnd* w = wnd_from_handle(hwnd)) {
+        // A window of this thread: the call is direct, and this thread is not hung.
+        value = send(w, msg, wParam, lParam);
+        collect_graveyard();
+    } else if (is_foreign(hwnd)) {
+        const int timeout =
+            timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs);
+        if (!send_to_other_process(hwnd, msg, wParam, lParam, flags, timeout, &value))
+            return 0;
+    } else {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (result)
+        *result = static_cast<DWORD_PTR>(value);
+    return TRUE;
 }
 
 BOOL InSendMessage()
 {
     // Sends of this thread are plain calls; only a message from another process counts.
     return SenderScope::current_is_foreign() ? TRUE : FALSE;
+}
+
+DWORD InSendMessageEx(LPVOID)
+{
+    return SenderScope::current_is_foreign() ? ISMEX_SEND : ISMEX_NOSEND;
 }
 
 LRESULT DispatchMessageA(const MSG* msg)

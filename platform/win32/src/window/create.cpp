@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "system/backend.h"
+#include "window/desktop_link.h"
 #include "window/geometry.h"
 #include "window/lifecycle.h"
 #include "window/update.h"
@@ -60,8 +61,12 @@ Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, 
     auto& manager = wm();
     auto owned = std::make_unique<Wnd>();
     Wnd* w = owned.get();
-    w->handle = reinterpret_cast<HWND>(manager.next_handle);
+    // The upper half names this process on the desktop, so that the handle names this window
+    // and no other for every program there.
+    const UINT_PTR process = desktop_process();
+    w->handle = reinterpret_cast<HWND>(process << 32 | (manager.next_handle & 0xFFFFFFFFu));
     manager.next_handle += 4;
+    w->thread = GetCurrentThreadId();
     w->cls = cls;
     w->proc = cls->proc;
     w->instance = instance;
@@ -109,6 +114,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     place_default(x, y, width, height, !child);
     fit_window_box(!child, x, y, width, height);
 
+    if (!child)
+        answer_desktop_requests();
     Wnd* w = new_window(cls, instance, style & ~WS_VISIBLE, exStyle, parent_w);
     HWND hwnd = w->handle;
     w->id = reinterpret_cast<LONG_PTR>(menuOrId);

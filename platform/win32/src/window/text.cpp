@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
+#include "window/desktop_link.h"
 #include "window/window_manager.h"
 
 using namespace win32;
@@ -9,6 +11,15 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount)
 {
     if (buffer && maxCount > 0)
         buffer[0] = '\0';
+    if (!wnd_from_handle(hwnd) && is_foreign(hwnd)) {
+        // Asked of the window's own thread, which may be busy: the answer is waited for only so long.
+        DWORD_PTR copied = 0;
+        if (!buffer || maxCount <= 0 ||
+            !SendMessageTimeoutA(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer),
+                                 SMTO_ABORTIFHUNG, kForeignQueryMs, &copied))
+            return 0;
+        return static_cast<int>(copied);
+    }
     Wnd* w = checked_wnd(hwnd);
     if (!w || !buffer || maxCount <= 0)
         return 0;
@@ -17,6 +28,12 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount)
 
 int GetWindowTextLengthA(HWND hwnd)
 {
+    if (!wnd_from_handle(hwnd) && is_foreign(hwnd)) {
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kForeignQueryMs, &length))
+            return 0;
+        return static_cast<int>(std::min<DWORD_PTR>(length, INT_MAX));
+    }
     Wnd* w = checked_wnd(hwnd);
     return w ? static_cast<int>(send(w, WM_GETTEXTLENGTH, 0, 0)) : 0;
 }

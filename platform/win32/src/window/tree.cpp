@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
+#include <vector>
 
+#include "window/desktop_link.h"
 #include "window/focus.h"
 #include "window/lifecycle.h"
 #include "window/update.h"
@@ -143,11 +146,81 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName)
             continue;
         return w->handle;
     }
-    return nullptr;
+    // Then the other programs of the desktop. A class atom is this process's own, so only a
+    // class name can be looked for there.
+    if (className && IS_INTRESOURCE(className))
+        return nullptr;
+    desktop::Sender* sender = desktop_sender();
+    if (!sender)
+        return nullptr;
+    desktop::FindRequest find;
+    if (className)
+        find.class_name = className;
+    if (windowName)
+        find.caption = windowName;
+    desktop::Outcome found = sender->find(find, kForeignQueryMs);
+    return found.ok() ? from_desktop(static_cast<desktop::Handle>(found.value)) : nullptr;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
+{
+    if (!proc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The callback may create or destroy windows: it is given what was there when it began.
+    std::vector<HWND> windows;
+    for (Wnd* w : wm().top_levels)
+        windows.push_back(w->handle);
+    if (desktop::Sender* sender = desktop_sender()) {
+        for (const desktop::WindowInfo& info : sender->list(kForeignQueryMs))
+            windows.push_back(from_desktop(info.handle));
+    }
+    for (HWND hwnd : windows) {
+        if (!proc(hwnd, lParam))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
+{
+    if (processId)
+        *processId = 0;
+    if (Wnd* w = wnd_from_handle(hwnd)) {
+        if (processId)
+            *processId = static_cast<DWORD>(::getpid());
+        return w->thread;
+    }
+    desktop::Sender* sender = is_foreign(hwnd) ? desktop_sender() : nullptr;
+    if (!sender) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    desktop::Outcome alive = sender->is_window(to_desktop(hwnd), kForeignQueryMs);
+    if (!alive.ok()) {
+        set_error_for(alive.status);
+        return 0;
+    }
+    if (processId)
+        *processId = static_cast<DWORD>(alive.value);
+    return alive.thread;
 }
 
 HWND GetDlgItem(HWND dialog, int id)
 {
+    if (!wnd_from_handle(dialog) && is_foreign(dialog)) {
+        desktop::Sender* sender = desktop_sender();
+        desktop::Outcome child;
+        child.status = desktop::Status::no_desktop;
+        if (sender)
+            child = sender->child(to_desktop(dialog), id, kForeignQueryMs);
+        if (!child.ok()) {
+            set_error_for(child.status);
+            return nullptr;
+        }
+        return from_desktop(static_cast<desktop::Handle>(child.value));
+    }
     Wnd* w = checked_wnd(dialog);
     if (!w)
         return nullptr;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "window/desktop_link.h"
 #include "window/window_manager.h"
 
 namespace win32 {
@@ -152,5 +153,10 @@ HWND GetDesktopWindow()
 
 BOOL IsWindow(HWND hwnd)
 {
-    return hwnd == win32::desktop_handle() || win32::wnd_from_handle(hwnd) != nullptr;
+    if (hwnd == win32::desktop_handle() || win32::wnd_from_handle(hwnd) != nullptr)
+        return TRUE;
+    if (!win32::is_foreign(hwnd))
+        return FALSE;
+    win32::desktop::Sender* sender = win32::desktop_sender();
+    return sender && sender->is_window(win32::to_desktop(hwnd), win32::kForeignQueryMs).ok();
 }

@@ -18,6 +18,7 @@ struct Wnd {
     WndClass* cls = nullptr;
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
+    DWORD thread = 0;  // the thread that made it, for GetWindowThreadProcessId
     DWORD style = 0;
     DWORD ex_style = 0;
     Wnd* parent = nullptr;       // child windows only
