@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include "display/termination.h"
+
 namespace display {
 
-HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() { register_termination_wake(this); }
+HeadlessBackend::~HeadlessBackend() { withdraw_termination_wake(this); }
+
+void HeadlessBackend::push_termination_locked(SurfaceId id) {
+    Event e;
+    e.type = EventType::CloseRequest;
+    e.surface = id;
+    e.termination = true;
+    push_event_locked(std::move(e));
+}
 
 Rect HeadlessBackend::screen() const {
     std::lock_guard lock(mutex_);
@@ -91,7 +101,13 @@ void HeadlessBackend::set_frame(SurfaceId id, const Rect& frame) {
 
 void HeadlessBackend::show(SurfaceId id, bool visible) {
     std::lock_guard lock(mutex_);
-    if (HeadlessSurface* s = find(id)) s->visible = visible;
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    s->visible = visible;
+    if (visible && termination_pending_) {
+        termination_pending_ = false;
+        push_termination_locked(id);
+    }
 }
 
 void HeadlessBackend::minimize(SurfaceId id) {
@@ -200,6 +216,16 @@ void HeadlessBackend::wake() {
 
 bool HeadlessBackend::poll_event(Event& out) {
     std::lock_guard lock(mutex_);
+    if (take_termination_request()) {
+        // As a desktop tells it: every shown surface, the newest first, or the next one shown.
+        bool told = false;
+        for (auto it = surfaces_.rbegin(); it != surfaces_.rend(); ++it) {
+            if (!it->second.visible) continue;
+            push_termination_locked(it->first);
+            told = true;
+        }
+        if (!told) termination_pending_ = true;
+    }
     if (events_.empty()) return false;
     out = std::move(events_.front());
     events_.pop_front();

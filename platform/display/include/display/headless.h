@@ -122,6 +122,7 @@ private:
     HeadlessSurface* find(SurfaceId id);
     const HeadlessSurface* find(SurfaceId id) const;
     void push_event_locked(Event event);
+    void push_termination_locked(SurfaceId id);
     void apply_desktop_state_locked(const Event& event);
 
     mutable std::mutex mutex_;
@@ -144,6 +145,7 @@ private:
     std::string primary_;
     bool clipboard_unreadable_ = false;
     bool primary_unreadable_ = false;
+    bool termination_pending_ = false;  // asked to end while no surface was shown
 };
 
 }  // namespace display
