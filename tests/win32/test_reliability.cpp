@@ -1,12 +1,16 @@
-// The program asked to end (a termination signal, the session's end): whatever is on the screen
-// ends, the innermost modal box first, then the window it disabled, without a second request.
+// What the windowing layer does when things go wrong around it. The program asked to end (a
+// termination signal, the session's end): whatever is on the screen ends, the innermost modal
+// box first, then the window it disabled, without a second request. A damaged dialog template:
+// the failure says what is malformed and at which offset.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "dialog_fixture.h"
+#include "dialog/template.h"
 #include "display/termination.h"
+#include "win32/platform.h"
 
 using namespace qtest;
 
@@ -126,4 +130,70 @@ TEST(Termination, TheCloseBoxOfAWindowDisabledByItsBoxStillDoesNothing)
     EXPECT_TRUE(box_still_up);
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST(DamagedTemplates, TheReasonSaysWhatIsMalformedAndWhere)
+{
+    // Offsets: 0x10 the item count, 0x1e the caption "Test", 0x2e the font name; the only item
+    // at 0x48, its title at 0x64; 114 bytes in all.
+    auto good = dialog_with_button();
+    constexpr std::size_t kNone = ~std::size_t{0};
+    struct Case {
+        const char* what;
+        std::size_t cut;  // bytes kept
+        std::size_t at;   // where a word is changed
+        WORD value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nothing at all", 3, kNone, 0,
+         "the style or version and signature at offset 0x0 runs past the end of the template (3 bytes)"},
+        {"an unknown version", good.size(), 0, 2,
+         "the version at offset 0x0 is 2, where an extended template (signature 0xffff at offset 0x2) has 1"},
+        {"cut in the caption", 0x22, kNone, 0,
+         "the caption at offset 0x1e runs past the end of the template (34 bytes)"},
+        {"cut in the font name", 0x38, kNone, 0,
+         "the font name at offset 0x2e runs past the end of the template (56 bytes)"},
+        {"one item more than there is", good.size(), 0x10, 2,
+         "item 2 of 2: its help ID at offset 0x72 runs past the end of the template (114 bytes)"},
+        {"cut in the item's title", 0x6a, kNone, 0,
+         "item 1 of 1: its title at offset 0x64 runs past the end of the template (106 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bytes = good;
+        if (c.at != kNone) {
+            bytes[c.at] = static_cast<BYTE>(c.value & 0xFF);
+            bytes[c.at + 1] = static_cast<BYTE>(c.value >> 8);
+        }
+        bytes.resize(c.cut);
+        std::string why;
+        EXPECT_FALSE(win32::dlg::parse_template(bytes.data(), bytes.size(), &why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(win32::last_dialog_failure(), c.why) << "what the framework is told";
+    }
+    std::string why = "stale";
+    EXPECT_TRUE(win32::dlg::parse_template(good.data(), good.size(), &why));
+    EXPECT_EQ(why, "");
+}
+
+TEST(DamagedTemplates, AControlThatCannotBeMadeIsNamedWithItsPlace)
+{
+    Driver d;
+    auto w = dialog_template();
+    w.item(kButton, {}, "Check", 10, kChild | WS_TABSTOP, 5, 5, 60, 14);
+    w.item(0, "NoSuchClass", "x", 11, kChild, 5, 25, 60, 14);
+    auto bytes = w.bytes();
+    EXPECT_EQ(CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                         logging_dialog_proc, 0),
+              nullptr);
+    EXPECT_EQ(win32::last_dialog_failure(),
+              "item 2 of 2 (at offset 0x74, ID 11): its window class \"NoSuchClass\" is not registered");
+    // A dialog that is made says nothing.
+    auto fine = dialog_with_button();
+    HWND made = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(fine.data()), nullptr,
+                                           logging_dialog_proc, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(win32::last_dialog_failure(), "");
+    DestroyWindow(made);
 }
