@@ -267,6 +267,7 @@ void HeadlessBackend::stop_text_input() {
 
 std::optional<std::string> HeadlessBackend::read_clipboard_text() {
     std::lock_guard lock(mutex_);
+    ++counters_.clipboard_reads;
     if (clipboard_unreadable_) return std::nullopt;
     return clipboard_;
 }
@@ -278,6 +279,7 @@ void HeadlessBackend::set_clipboard_text(const std::string& text) {
 
 std::optional<std::string> HeadlessBackend::read_primary_selection_text() {
     std::lock_guard lock(mutex_);
+    ++counters_.primary_reads;
     if (primary_unreadable_) return std::nullopt;
     return primary_;
 }

@@ -113,6 +113,8 @@ public:
         int surfaces_created = 0;
         int surfaces_destroyed = 0;
         int beeps = 0;          // calls of beep()
+        int clipboard_reads = 0;  // calls of read_clipboard_text()
+        int primary_reads = 0;    // calls of read_primary_selection_text()
     };
     Counters counters() const;
     // Number of threads asleep in wait() right now.
