@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
+#include <unistd.h>
 
 #include "dialog_fixture.h"
 #include "dialog/template.h"
@@ -196,4 +199,33 @@ TEST(DamagedTemplates, AControlThatCannotBeMadeIsNamedWithItsPlace)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(win32::last_dialog_failure(), "");
     DestroyWindow(made);
+}
+
+namespace {
+
+// A display whose teardown shows itself in the exit status.
+class TornDownDisplay : public display::HeadlessBackend {
+public:
+    ~TornDownDisplay() override { _exit(3); }
+};
+
+}  // namespace
+
+TEST(InstalledDisplay, IsNotTornDownFromAnExitHandler)
+{
+    // At exit the connection may be in any state (a handler of its own may be what called exit).
+    EXPECT_EXIT(
+        {
+            win32::set_backend(std::make_unique<TornDownDisplay>());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // Replaced while the process runs, it goes at once.
+    EXPECT_EXIT(
+        {
+            win32::set_backend(std::make_unique<TornDownDisplay>());
+            win32::set_backend(nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "");
 }
