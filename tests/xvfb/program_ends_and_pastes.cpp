@@ -161,24 +161,32 @@ TEST_F(ProgramOnItsOwnX, ASignalEndsItWithinASecondWhateverIsUp)
 {
     // As a session or a terminal sends them, with the dispositions a program usually starts with.
     Disposition interrupt(SIGINT, SIG_DFL), hang_up(SIGHUP, SIG_DFL);
+    enum class Up { Dialog, Box, PasteWaiting };
     struct Case {
         const char* what;
         int signal_number;
-        bool box_up;
+        Up up;
     };
     const Case cases[] = {
-        {"SIGTERM with the box up", SIGTERM, true},
-        {"SIGHUP with the box up", SIGHUP, true},
-        {"SIGINT with the box up", SIGINT, true},
-        {"SIGTERM with only the dialog", SIGTERM, false},
-        {"SIGHUP with only the dialog", SIGHUP, false},
+        {"SIGTERM with the box up", SIGTERM, Up::Box},
+        {"SIGHUP with the box up", SIGHUP, Up::Box},
+        {"SIGINT with the box up", SIGINT, Up::Box},
+        {"SIGTERM with only the dialog", SIGTERM, Up::Dialog},
+        {"SIGHUP with only the dialog", SIGHUP, Up::Dialog},
+        {"SIGTERM while a paste waits for an owner that never answers", SIGTERM, Up::PasteWaiting},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qtest::Program program(kProgram, on_x());
         take_dialog();
-        if (c.box_up)
+        std::optional<xt::SelectionOwner> silent;
+        if (c.up == Up::Box)
             bring_up_the_integer_box();
+        if (c.up == Up::PasteWaiting) {
+            silent.emplace("CLIPBOARD", "never sent", xt::Owner::Silent);
+            click(kLParamField);
+            xdotool("key ctrl+v");  // the program waits for the owner's answer
+        }
         ASSERT_TRUE(program.running());
         const auto sent = Clock::now();
         kill(program.pid(), c.signal_number);

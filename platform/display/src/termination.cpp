@@ -101,6 +101,10 @@ bool take_termination_request() {
     return g_requested.exchange(false);
 }
 
+bool termination_pending() {
+    return g_requested.load();
+}
+
 void register_termination_wake(Backend* backend) {
     std::lock_guard lock(wake_mutex());
     wakes().push_back(backend);

@@ -17,6 +17,9 @@ void request_termination();
 
 // True once for every request (several before a call count as one).
 bool take_termination_request();
+// Whether a request waits to be taken, leaving it there: what waits for another program (a
+// clipboard's owner) gives up then.
+bool termination_pending();
 
 // The backend whose wait() a request ends: the latest that registered and is still there. A
 // backend registers itself when it is made and withdraws before it is destroyed.
