@@ -209,6 +209,11 @@ int pump_display_events()
     if (display::Backend* b = backend_if_any()) {
         display::Event e;
         while (b->poll_event(e)) {
+            // The program is to end: that waits for no input.
+            if (e.type == display::EventType::CloseRequest && e.termination) {
+                begin_termination();
+                continue;
+            }
             if (!events.empty() || must_wait(e)) {
                 hold(e);
                 continue;
