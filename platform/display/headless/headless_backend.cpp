@@ -175,6 +175,7 @@ void HeadlessBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
 }
 
 bool HeadlessBackend::wait(int timeout_ms) {
+    watch_termination_signals();
     std::unique_lock lock(mutex_);
     ++counters_.waits;
     auto ready = [this] { return woken_ || !events_.empty(); };

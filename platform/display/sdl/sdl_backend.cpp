@@ -350,6 +350,7 @@ void SdlBackend::present_whole(Window& w) {
 }
 
 bool SdlBackend::wait(int timeout_ms) {
+    watch_termination_signals();
     if (!pending_.empty() || (x_ && x_->has_pending())) return true;
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
     return got == 1;

@@ -21,6 +21,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 // The write end is written by the signal handler; the thread of the watch reads the other end
 // and wakes the backend, which a handler may not do itself (waking takes locks).
 int g_pipe_write = -1;
+// The read end, until the thread that reads it has been started.
+std::atomic<int> g_unwatched{-1};
 
 // Never destroyed: the watch may run while the process's statics are being torn down.
 std::mutex& wake_mutex() {
@@ -73,13 +75,7 @@ void catch_termination_signals() {
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         fcntl(fds[1], F_SETFL, O_NONBLOCK);
         g_pipe_write = fds[1];
-        // The watch takes no signals itself, so that they go to threads that may be waiting
-        // in a system call for exactly that.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        std::thread(watch, fds[0]).detach();
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        g_unwatched = fds[0];
 
         struct sigaction action {};
         action.sa_handler = on_signal;
@@ -90,6 +86,18 @@ void catch_termination_signals() {
             sigaction(signal_number, &action, nullptr);
         }
     });
+}
+
+void watch_termination_signals() {
+    int read_end = g_unwatched.load(std::memory_order_relaxed);
+    if (read_end < 0 || !g_unwatched.compare_exchange_strong(read_end, -1)) return;
+    // The watch takes no signals itself, so that they go to the thread that may be waiting in
+    // a system call for exactly that.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread(watch, read_end).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void request_termination() {

@@ -12,6 +12,12 @@ class Backend;
 // or SIGHUP that the process was started with ignored stays ignored (a background job, nohup).
 void catch_termination_signals();
 
+// Starts what turns a caught signal into a wake-up of the registered backend (a thread of its
+// own), once the handlers are installed; a backend calls it before it first sleeps. Until then a
+// signal is only recorded: a process's start-up stays single-threaded, and a backend that does not
+// sleep looks at the request anyway.
+void watch_termination_signals();
+
 // What the signals do, for callers that are not signal handlers (tests, the desktop's own quit).
 void request_termination();
 
