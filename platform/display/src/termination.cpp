@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,7 +97,11 @@ void watch_termination_signals() {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread(watch, read_end).detach();
+    try {
+        std::thread(watch, read_end).detach();
+    } catch (const std::system_error&) {
+        // Out of threads: a signal is still recorded, and seen when the display next wakes.
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
