@@ -367,18 +367,33 @@ TEST_F(ProgramOnItsOwnX, BigClipboardsArriveWholeInTheFieldAndGoOutWhole)
 
 TEST_F(ProgramOnItsOwnX, AClipboardThatCannotBeReadLeavesTheFieldAsItWas)
 {
-    const xt::Owner owners[] = {xt::Owner::Silent, xt::Owner::NotText, xt::Owner::StopsHalfway};
-    for (xt::Owner behaviour : owners) {
-        SCOPED_TRACE(static_cast<int>(behaviour));
+    struct Case {
+        const char* what;
+        const char* selection;
+        xt::Owner behaviour;
+        bool middle_click;  // else Ctrl+V
+    };
+    const Case cases[] = {
+        {"a clipboard owner that never answers", "CLIPBOARD", xt::Owner::Silent, false},
+        {"a clipboard owner that answers with numbers", "CLIPBOARD", xt::Owner::NotText, false},
+        {"a clipboard owner that stops halfway", "CLIPBOARD", xt::Owner::StopsHalfway, false},
+        {"a primary selection owner that never answers", "PRIMARY", xt::Owner::Silent, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         qtest::Program program(kProgram, on_x());
         take_dialog();
         click(kLParamField);
         xdotool("type --delay 30 'keep me'");
+        xdotool("key --delay 30 ctrl+a");
         {
-            xt::SelectionOwner owner("CLIPBOARD", big_text(1 << 20), behaviour);
+            xt::SelectionOwner owner(c.selection, big_text(1 << 20), c.behaviour);
             ASSERT_TRUE(owner.ready());
             xt::BellListener bells;
-            xdotool("key --delay 30 ctrl+a ctrl+v");
+            if (c.middle_click)
+                xdotool("click 2");
+            else
+                xdotool("key --delay 30 ctrl+v");
             EXPECT_TRUE(bells.heard(1)) << "the failed paste did not beep";
         }
         const std::optional<std::string> out = field_text_copied_out();
