@@ -178,6 +178,86 @@ TEST(Edit, ClipboardKeysAndMessages)
     }
 }
 
+TEST(Edit, APasteReadsOnceAndOneThatCannotBeReadChangesNothingButBeeps)
+{
+    enum class How { Message, CtrlV, ShiftInsert, Middle };
+    enum class Source { Text, Empty, Unreadable };
+    struct Case {
+        const char* what;
+        How how;
+        Source source;
+        const char* text;
+        DWORD from, to;  // the selection after
+    };
+    const Case cases[] = {
+        {"WM_PASTE of text", How::Message, Source::Text, "aXYd", 3, 3},
+        {"WM_PASTE of what cannot be read", How::Message, Source::Unreadable, "abcd", 1, 3},
+        {"ctrl+v of what cannot be read", How::CtrlV, Source::Unreadable, "abcd", 1, 3},
+        {"shift+insert of what cannot be read", How::ShiftInsert, Source::Unreadable, "abcd", 1, 3},
+        {"ctrl+v of an empty clipboard", How::CtrlV, Source::Empty, "abcd", 1, 3},
+        {"middle click with text", How::Middle, Source::Text, "XYabcd", 2, 2},
+        {"middle click with what cannot be read", How::Middle, Source::Unreadable, "abcd", 1, 3},
+        {"middle click with no selection anywhere", How::Middle, Source::Empty, "abcd", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        EditDialog e;
+        SetWindowTextA(e.edit(), "abcd");
+        SetFocus(e.edit());
+        SendMessageA(e.edit(), EM_SETSEL, 1, 3);
+        const bool middle = c.how == How::Middle;
+        const std::string offered = c.source == Source::Text ? "XY" : "";
+        if (middle)
+            d.display().set_primary_selection_text(offered);
+        else
+            q_SetClipboardText(offered.c_str());
+        const bool unreadable = c.source == Source::Unreadable;
+        d.display().set_unreadable(unreadable && !middle, unreadable && middle);
+        d.run_until_idle();
+        e.log.commands.clear();
+        const auto before = d.display().counters();
+        switch (c.how) {
+        case How::Message:
+            SendMessageA(e.edit(), WM_PASTE, 0, 0);
+            break;
+        case How::CtrlV:
+            d.key('V', kCtrl);
+            break;
+        case How::ShiftInsert:
+            d.key(VK_INSERT, kShift);
+            break;
+        case How::Middle:
+            d.click(e.edit(), 1, 5, display::ButtonMiddle);
+            break;
+        }
+        d.run_until_idle();
+        const auto after = d.display().counters();
+        EXPECT_EQ(e.text(), c.text);
+        EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{c.from, c.to}));
+        EXPECT_EQ(after.beeps - before.beeps, unreadable ? 1 : 0);
+        EXPECT_EQ(e.count(EN_CHANGE), c.source == Source::Text ? 1 : 0);
+        EXPECT_EQ(after.clipboard_reads - before.clipboard_reads, middle ? 0 : 1) << "read once";
+        EXPECT_EQ(after.primary_reads - before.primary_reads, middle ? 1 : 0) << "read once";
+    }
+}
+
+TEST(Edit, GetClipboardTextSaysWhenTheClipboardCannotBeRead)
+{
+    Driver d;
+    q_SetClipboardText("held");
+    d.display().set_unreadable(true, false);
+    char buffer[8] = "junk";
+    SetLastError(0);
+    EXPECT_EQ(q_GetClipboardText(buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(d.display().counters().clipboard_reads, 1);
+    d.display().set_unreadable(false, false);
+    EXPECT_EQ(q_GetClipboardText(buffer, sizeof buffer), 4);
+    EXPECT_STREQ(buffer, "held");
+}
+
 TEST(Edit, SetSelFollowsThePlatformRules)
 {
     struct Case {

@@ -5,6 +5,7 @@
 
 #include "afx/afxapp.h"
 #include "state.h"
+#include "win32/platform.h"
 
 namespace {
 
@@ -113,7 +114,9 @@ INT_PTR CDialog::DoModal()
 
     INT_PTR result = -1;
     if (!created || !m_hWnd) {
-        result = fail("the window for dialog template " + template_label() + " could not be created");
+        const std::string why = win32::last_dialog_failure();
+        result = fail(why.empty() ? "the window for dialog template " + template_label() + " could not be created"
+                                  : "dialog template " + template_label() + ": " + why);
     } else {
         if (m_bContinueModal && !::IsWindowVisible(m_hWnd))
             ::ShowWindow(m_hWnd, SW_SHOWNORMAL);

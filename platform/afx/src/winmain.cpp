@@ -29,7 +29,8 @@ int AfxWinMain(int argc, char** argv)
     app->SetCurrentHandles(::GetModuleHandleA(nullptr), cmd_line.c_str(), SW_SHOWDEFAULT);
 
     std::string why;
-    if (!win32::backend_if_any() && !win32::install_default_backend(why)) {
+    const bool own_display = !win32::backend_if_any();
+    if (own_display && !win32::install_default_backend(why)) {
         std::fprintf(stderr, "%s: no display is available: %s\n", AfxGetAppName(), why.c_str());
         return 1;
     }
@@ -45,6 +46,10 @@ int AfxWinMain(int argc, char** argv)
         code = app->Run();
     }
     CWnd::DeleteTempMap();
+    // The display this start-up installed goes now, while everything it may call on is whole;
+    // nothing at exit tears it down.
+    if (own_display)
+        win32::set_backend(nullptr);
 
     if (!s.main_window_failure.empty()) {
         std::fprintf(stderr, "%s: the main dialog could not be created: %s\n", AfxGetAppName(),

@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include "display/termination.h"
+
 namespace display {
 
-HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() { register_termination_wake(this); }
+HeadlessBackend::~HeadlessBackend() { withdraw_termination_wake(this); }
+
+void HeadlessBackend::push_termination_locked(SurfaceId id) {
+    Event e;
+    e.type = EventType::CloseRequest;
+    e.surface = id;
+    e.termination = true;
+    push_event_locked(std::move(e));
+}
 
 Rect HeadlessBackend::screen() const {
     std::lock_guard lock(mutex_);
@@ -102,7 +112,13 @@ void HeadlessBackend::set_frame(SurfaceId id, const Rect& frame) {
 
 void HeadlessBackend::show(SurfaceId id, bool visible) {
     std::lock_guard lock(mutex_);
-    if (HeadlessSurface* s = find(id)) s->visible = visible;
+    HeadlessSurface* s = find(id);
+    if (!s) return;
+    s->visible = visible;
+    if (visible && termination_pending_) {
+        termination_pending_ = false;
+        push_termination_locked(id);
+    }
 }
 
 void HeadlessBackend::minimize(SurfaceId id) {
@@ -168,6 +184,7 @@ void HeadlessBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
 }
 
 bool HeadlessBackend::wait(int timeout_ms) {
+    watch_termination_signals();
     std::unique_lock lock(mutex_);
     ++counters_.waits;
     auto ready = [this] { return woken_ || !events_.empty(); };
@@ -209,6 +226,16 @@ void HeadlessBackend::wake() {
 
 bool HeadlessBackend::poll_event(Event& out) {
     std::lock_guard lock(mutex_);
+    if (take_termination_request()) {
+        // As a desktop tells it: every shown surface, the newest first, or the next one shown.
+        bool told = false;
+        for (auto it = surfaces_.rbegin(); it != surfaces_.rend(); ++it) {
+            if (!it->second.visible) continue;
+            push_termination_locked(it->first);
+            told = true;
+        }
+        if (!told) termination_pending_ = true;
+    }
     if (events_.empty()) return false;
     out = std::move(events_.front());
     events_.pop_front();
@@ -250,6 +277,7 @@ void HeadlessBackend::stop_text_input() {
 
 std::optional<std::string> HeadlessBackend::read_clipboard_text() {
     std::lock_guard lock(mutex_);
+    ++counters_.clipboard_reads;
     if (clipboard_unreadable_) return std::nullopt;
     return clipboard_;
 }
@@ -261,6 +289,7 @@ void HeadlessBackend::set_clipboard_text(const std::string& text) {
 
 std::optional<std::string> HeadlessBackend::read_primary_selection_text() {
     std::lock_guard lock(mutex_);
+    ++counters_.primary_reads;
     if (primary_unreadable_) return std::nullopt;
     return primary_;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "display/sdl.h"
+#include "display/termination.h"
 #include "sdl_connect.h"
 #include "sdl_resources.h"
 #include "sdl_x11.h"
@@ -38,6 +39,8 @@ void prepare_sdl() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the last window is the window manager's business, reported as a close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Termination signals are ours (display/termination.h): SDL would take only two of them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The desktop matches windows to the .desktop file by class (X11) or app id (Wayland).
     const std::string app = executable_name();
     setenv("SDL_VIDEO_X11_WMCLASS", app.c_str(), 0);
@@ -48,6 +51,7 @@ void prepare_sdl() {
 }  // namespace
 
 std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
+    catch_termination_signals();
     prepare_sdl();
     // Only a desktop will do: left to itself SDL falls back to its invisible "offscreen" driver
     // when none answers. X11 when DISPLAY names a server, Wayland when only WAYLAND_DISPLAY
@@ -104,9 +108,11 @@ SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()
         SDL_EventState(type, SDL_DISABLE);
     const char* driver = SDL_GetCurrentVideoDriver();
     x11_ = driver && std::strcmp(driver, "x11") == 0 && xlib().complete();
+    register_termination_wake(this);
 }
 
 SdlBackend::~SdlBackend() {
+    withdraw_termination_wake(this);
     // From inside an X error handler (someone called exit() there) Xlib may not be called
     // again: what SDL holds is left to the process's end.
     if (in_x_error_handler()) {
@@ -269,6 +275,7 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     if (quit_pending_) {
         quit_pending_ = false;
         push(EventType::CloseRequest, id);
+        pending_.back().termination = true;
     }
 }
 
@@ -350,6 +357,7 @@ void SdlBackend::present_whole(Window& w) {
 }
 
 bool SdlBackend::wait(int timeout_ms) {
+    watch_termination_signals();
     if (!pending_.empty() || (x_ && x_->has_pending())) return true;
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
     return got == 1;
@@ -365,6 +373,7 @@ void SdlBackend::wake() {
 }
 
 bool SdlBackend::poll_event(Event& out) {
+    if (take_termination_request()) ask_to_terminate();
     report_lost_windows();
     SDL_Event e;
     while (pending_.empty() && SDL_PollEvent(&e)) translate(e);

@@ -93,6 +93,8 @@ private:
     void translate_window_event(const SDL_WindowEvent& e);
     void translate_key(const SDL_KeyboardEvent& e);
     void push(EventType type, SurfaceId surface);
+    // The program is asked to end: close requests for the shown windows (display.h).
+    void ask_to_terminate();
     // The surface that input without a window of its own belongs to.
     SurfaceId active_surface() const;
 

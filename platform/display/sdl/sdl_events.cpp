@@ -29,20 +29,24 @@ SurfaceId SdlBackend::active_surface() const {
     return 0;
 }
 
+void SdlBackend::ask_to_terminate() {
+    // Every shown window is asked, the newest (a modal dialog on top of its disabled owner)
+    // first. With none to ask, the next one shown is: the request is not lost.
+    bool asked = false;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (!it->second->visible) continue;
+        push(EventType::CloseRequest, it->first);
+        pending_.back().termination = true;
+        asked = true;
+    }
+    if (!asked) quit_pending_ = true;
+}
+
 void SdlBackend::translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: {  // a signal asks the program to end
-        // Every shown window is asked, the newest (a modal dialog on top of its disabled owner)
-        // first. With none to ask, the next one shown is: the request is not lost.
-        bool asked = false;
-        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-            if (!it->second->visible) continue;
-            push(EventType::CloseRequest, it->first);
-            asked = true;
-        }
-        if (!asked) quit_pending_ = true;
+    case SDL_QUIT:  // SDL's own word that the program is to end
+        ask_to_terminate();
         return;
-    }
     case SDL_WINDOWEVENT:
         translate_window_event(e.window);
         return;

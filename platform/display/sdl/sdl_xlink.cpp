@@ -11,6 +11,8 @@
 
 #include <X11/Xatom.h>
 
+#include "display/termination.h"
+
 namespace display::sdl {
 
 enum XLink::AtomIndex : int {
@@ -332,7 +334,8 @@ bool XLink::wait_for(XEvent& out, const std::function<bool(const XEvent&)>& matc
         if (x_.check_if_event(dpy_, &out, predicate, reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
             return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        // The program is to end: it does not wait for another program any longer.
+        if (left.count() <= 0 || termination_pending())
             return false;
         // The owner we wait for may itself wait for our answer first (it reads our selection).
         if (!pending_.empty())

@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "display/termination.h"
 #if QUORVEL_WITH_SDL
 #include "display/sdl.h"
 #endif
@@ -20,6 +21,8 @@ bool has_env(const char* name) {
 
 std::unique_ptr<Backend> create_backend(std::string& why_not) {
     why_not.clear();
+    // The program's display, whichever it is, hears when the program is to end.
+    catch_termination_signals();
     const char* setting = std::getenv("QUORVEL_DISPLAY");
     const std::string_view choice = setting ? setting : "";
     if (choice == "headless") return std::make_unique<HeadlessBackend>();

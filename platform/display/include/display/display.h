@@ -96,6 +96,9 @@ struct Event {
     int y = 0;
     int button = 0;          // MouseButton for MouseDown/MouseUp
     unsigned buttons = 0;    // bit (1 << (button-1)) per held button, for MouseMove
+    // CloseRequest: the program is asked to end (display/termination.h), not only this window.
+    // Every shown surface is told, the newest first; with none shown, the next one shown is.
+    bool termination = false;
 };
 
 class Backend {

@@ -120,6 +120,8 @@ public:
         int surfaces_destroyed = 0;
         int beeps = 0;          // calls of beep()
         int dpi_queries = 0;    // calls of dpi(): every size the windowing layer derives from it
+        int clipboard_reads = 0;  // calls of read_clipboard_text()
+        int primary_reads = 0;    // calls of read_primary_selection_text()
     };
     Counters counters() const;
     // Number of threads asleep in wait() right now.
@@ -129,6 +131,7 @@ private:
     HeadlessSurface* find(SurfaceId id);
     const HeadlessSurface* find(SurfaceId id) const;
     void push_event_locked(Event event);
+    void push_termination_locked(SurfaceId id);
     void apply_desktop_state_locked(const Event& event);
 
     mutable std::mutex mutex_;
@@ -152,6 +155,7 @@ private:
     std::string primary_;
     bool clipboard_unreadable_ = false;
     bool primary_unreadable_ = false;
+    bool termination_pending_ = false;  // asked to end while no surface was shown
 };
 
 }  // namespace display

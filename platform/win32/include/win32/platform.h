@@ -30,6 +30,11 @@ void set_idle_hook(IdleHook hook);
 // so can tests.
 int pump_display_events();
 
+// Why the latest dialog this thread tried to make from a template could not be made: what is
+// malformed in the template and at which offset, or which of its controls could not be created.
+// Empty when nothing said why (or the dialog was made).
+std::string last_dialog_failure();
+
 // Writes the pixels of a top-level window's surface to a PNG file.
 bool screenshot_window(HWND top_level, const std::string& png_path);
 

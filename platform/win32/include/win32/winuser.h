@@ -682,7 +682,9 @@ UINT GetCaretBlinkTime();
 // ---- Clipboard (text only) -------------------------------------------------------------
 // The platform keeps the clipboard as UTF-8 text through the display backend.
 BOOL q_SetClipboardText(LPCSTR text);
-int q_GetClipboardText(LPSTR buffer, int maxCount);  // returns the full length; copies up to maxCount-1
+// Returns the full length and copies up to maxCount-1 bytes; -1 (ERROR_INVALID_DATA, an empty
+// buffer) when the clipboard holds text that could not be read.
+int q_GetClipboardText(LPSTR buffer, int maxCount);
 
 // ---- System -------------------------------------------------------------------------
 int GetSystemMetrics(int index);

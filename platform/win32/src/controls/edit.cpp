@@ -182,21 +182,17 @@ void copy(HWND hwnd, EditState* st)
         q_SetClipboardText(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()).c_str());
 }
 
-std::string clipboard_text()
+// Pastes what was read: text that could not be read leaves the field as it was and beeps, and
+// nothing to paste changes nothing.
+void paste(HWND hwnd, EditState* st, const std::optional<std::string>& from)
 {
-    char probe[1] = {};
-    int length = q_GetClipboardText(probe, 1);
-    if (length <= 0)
-        return {};
-    std::string s(static_cast<std::size_t>(length) + 1, '\0');
-    int got = q_GetClipboardText(s.data(), length + 1);
-    s.resize(static_cast<std::size_t>(std::clamp(got, 0, length)));
-    return s;
-}
-
-void paste(HWND hwnd, EditState* st, const std::string& from)
-{
-    std::string line = first_line(from);
+    if (!from) {
+        MessageBeep(0);
+        return;
+    }
+    if (from->empty())
+        return;
+    std::string line = first_line(*from);
     if (style_of(hwnd) & ES_NUMBER)
         line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c < '0' || c > '9'; }), line.end());
     replace_selection(hwnd, st, line, true);
@@ -462,8 +458,13 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             st->dragging = false;
         return 0;
     case WM_MBUTTONUP: {
-        // The desktop's primary selection goes in where the middle button was released.
-        std::string primary = primary_selection();
+        // The desktop's primary selection goes in where the middle button was released; one
+        // that cannot be read leaves even the caret where it was.
+        std::optional<std::string> primary = primary_selection();
+        if (!primary) {
+            paste(hwnd, st, primary);
+            return 0;
+        }
         if (GetFocus() != hwnd)
             SetFocus(hwnd);
         if (!IsWindow(hwnd))

@@ -1,5 +1,7 @@
 // Building a dialog window and its controls from a template.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "dialog/dialog_state.h"
 #include "dialog/placement.h"
@@ -50,6 +52,29 @@ std::string item_class(const ItemTemplate& item, LPCSTR& atom)
     return {};
 }
 
+std::string hex(std::size_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%zx", v);
+    return text;
+}
+
+// A class as a reason names it: "Edit", or the atom 0xc123.
+std::string class_label(const std::string& name, LPCSTR atom)
+{
+    if (atom)
+        return hex(static_cast<std::size_t>(reinterpret_cast<ULONG_PTR>(atom)));
+    return "\"" + name + "\"";
+}
+
+// Why CreateWindowEx failed just now, for a window of the class named.
+std::string creation_failure(const std::string& class_name)
+{
+    if (GetLastError() == ERROR_CANNOT_FIND_WND_CLASS)
+        return "its window class " + class_name + " is not registered";
+    return "its window could not be created (class " + class_name + ")";
+}
+
 bool is_button_of_type(const std::string& cls, DWORD style, DWORD type)
 {
     return cls == "Button" && (style & BS_TYPEMASK) == type;
@@ -91,9 +116,13 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
     if (t.style & DS_CONTROL)
         ex_style |= WS_EX_CONTROLPARENT;
 
+    SetLastError(0);
     HWND dlg = CreateWindowExA(ex_style, class_name, t.caption.c_str(), t.style & ~WS_VISIBLE, pos.x, pos.y, w, h,
                                owner, nullptr, instance, nullptr);
     if (!dlg) {
+        dialog_failure() = "the dialog: " + creation_failure(IS_INTRESOURCE(class_name)
+                                                                 ? class_label({}, class_name)
+                                                                 : class_label(class_name, nullptr));
         if (owns_font)
             DeleteObject(font);
         return nullptr;
@@ -108,7 +137,10 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     bool have_default = false;
+    int number = 0;
     for (const ItemTemplate& item : t.items) {
+        ++number;
+        SetLastError(0);
         LPCSTR atom = nullptr;
         std::string cls = item_class(item, atom);
         std::string title = item.title.kind == NameOrOrdinal::Kind::Name ? item.title.name : std::string();
@@ -123,7 +155,11 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         if (!ctl) {
             if (t.style & DS_NOFAILCREATE)
                 continue;
+            std::string why = creation_failure(class_label(cls, atom));
             DestroyWindow(dlg);
+            dialog_failure() = "item " + std::to_string(number) + " of " + std::to_string(t.items.size()) +
+                               " (at offset " + hex(item.offset) + ", ID " + std::to_string(static_cast<int>(id)) +
+                               "): " + why;
             return nullptr;
         }
         if (font)
@@ -149,3 +185,8 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
 }
 
 }  // namespace win32::dlg
+
+std::string win32::last_dialog_failure()
+{
+    return dlg::dialog_failure();
+}

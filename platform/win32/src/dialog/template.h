@@ -19,6 +19,7 @@ struct NameOrOrdinal {
 };
 
 struct ItemTemplate {
+    std::size_t offset = 0;  // where the item starts in the template
     DWORD help_id = 0;
     DWORD ex_style = 0;
     DWORD style = 0;
@@ -51,8 +52,14 @@ struct DialogTemplate {
 constexpr std::size_t kIndirectTemplateLimit = 1u << 20;
 
 // Reads the template in the first `size` bytes of `data`. Nothing outside them is read; a
-// truncated or inconsistent template gives nullopt.
-std::optional<DialogTemplate> parse_template(const void* data, std::size_t size);
+// truncated or inconsistent template gives nullopt, and `why` (when given) then says what is
+// malformed and at which offset ("" after a template that was read).
+std::optional<DialogTemplate> parse_template(const void* data, std::size_t size, std::string* why = nullptr);
+
+// Why the latest dialog of this thread could not be made from its template: what is malformed
+// and where, or which control could not be created. Reading a template sets it ("" when the
+// template was read); making the dialog sets it when that fails.
+std::string& dialog_failure();
 
 // The class names of the predefined control ordinals 0x0080..0x0085; null for any other.
 const char* predefined_class_name(WORD ordinal);

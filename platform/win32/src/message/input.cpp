@@ -1,5 +1,8 @@
 // The display's events: input becomes queued messages, the rest changes window state directly.
 #include "message/input.h"
+
+#include <algorithm>
+
 #include "system/backend.h"
 #include "window/focus.h"
 #include "window/state.h"
@@ -35,6 +38,44 @@ void focus_gained(Wnd* top)
     }
 }
 
+// Past this, whatever has not closed when asked (a box without a way to cancel, a window that
+// refuses) is ended by quitting every message loop.
+constexpr UINT kTerminationGraceMs = 500;
+
+void CALLBACK end_every_loop(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    PostQuitMessage(0);
+}
+
+InputState::Termination& termination()
+{
+    return process_state().input->termination;
+}
+
+void begin_termination()
+{
+    if (termination().requested)
+        return;
+    termination().requested = true;
+    SetTimer(nullptr, 0, kTerminationGraceMs, end_every_loop);
+}
+
+// Asks every shown, enabled top-level window that has not been asked yet to close, the top one
+// first, as its close box would: a message box or dialog takes that as Cancel.
+void ask_windows_to_close()
+{
+    auto& asked = termination().asked;
+    std::erase_if(asked, [](HWND h) { return !wnd_from_handle(h); });
+    for (Wnd* t : wm().top_levels) {
+        if (!(t->style & WS_VISIBLE) || (t->style & WS_DISABLED) ||
+            std::find(asked.begin(), asked.end(), t->handle) != asked.end())
+            continue;
+        asked.push_back(t->handle);
+        post(t->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
 void handle(const display::Event& e)
 {
     Wnd* top = top_level_for_surface(e.surface);
@@ -54,7 +95,11 @@ void handle(const display::Event& e)
             mouse_event(e, top);
         break;
     case EventType::CloseRequest:
-        if (top && !(top->style & WS_DISABLED))
+        // The program is to end, not just this window: kept until every window has gone, since
+        // the window behind a modal box cannot be asked until the box has ended.
+        if (e.termination)
+            begin_termination();
+        else if (top && !(top->style & WS_DISABLED))
             post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case EventType::Minimized:
@@ -161,18 +206,24 @@ int pump_display_events()
 {
     int taken = deliver_held(false);
     auto& events = held();
-    display::Backend* b = backend_if_any();
-    if (!b)
-        return taken;
-    display::Event e;
-    while (b->poll_event(e)) {
-        if (!events.empty() || must_wait(e)) {
-            hold(e);
-            continue;
+    if (display::Backend* b = backend_if_any()) {
+        display::Event e;
+        while (b->poll_event(e)) {
+            // The program is to end: that waits for no input.
+            if (e.type == display::EventType::CloseRequest && e.termination) {
+                begin_termination();
+                continue;
+            }
+            if (!events.empty() || must_wait(e)) {
+                hold(e);
+                continue;
+            }
+            ++taken;
+            handle(e);
         }
-        ++taken;
-        handle(e);
     }
+    if (termination().requested)
+        ask_windows_to_close();
     return taken;
 }
 

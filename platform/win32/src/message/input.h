@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "display/display.h"
 #include "message/queue.h"
@@ -19,6 +20,13 @@ struct InputState {
         DWORD time = 0;
         POINT pt{0, 0};
     } last_click;  // for double clicks
+    // The program was asked to end (a close request marked as termination). Each window is
+    // asked to close once, when it is shown and enabled: a modal box first, then the window
+    // it disabled once the box has ended.
+    struct Termination {
+        bool requested = false;
+        std::vector<HWND> asked;
+    } termination;
 };
 
 // top is the top-level window of the event's surface, or null.

@@ -28,8 +28,11 @@ display::Rect bounding(const display::Rect& a, const display::Rect& b)
 
 std::unique_ptr<display::Backend>& installed_backend()
 {
-    static std::unique_ptr<display::Backend> b;
-    return b;
+    // Never destroyed: a backend's teardown (SDL's) must not run from an exit handler, where it
+    // may meet a connection in any state. The program's start-up removes it before it returns;
+    // what a process leaves installed at exit is only released with the process.
+    static auto* b = new std::unique_ptr<display::Backend>;
+    return *b;
 }
 
 display::Backend* backend_if_any()

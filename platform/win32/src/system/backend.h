@@ -17,7 +17,8 @@ struct DrawnSurfaces {
 };
 
 display::Backend& backend();  // the installed one; a headless one is installed on first use if none
-// Where it is kept. Only set_backend replaces it, once the windows on the old one are gone.
+// Where it is kept. Only set_backend replaces it, once the windows on the old one are gone;
+// nothing destroys it at exit.
 std::unique_ptr<display::Backend>& installed_backend();
 
 // GDI reports every change to a surface's pixels here (surface coordinates); the message loop

@@ -15,9 +15,9 @@ void stop_text_input()
     backend().stop_text_input();
 }
 
-std::string primary_selection()
+std::optional<std::string> primary_selection()
 {
-    return backend().primary_selection_text();
+    return backend().read_primary_selection_text();
 }
 
 void offer_primary_selection(const std::string& utf8)
