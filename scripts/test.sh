@@ -9,6 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The tests' programs meet on a desktop of their own (a fresh directory, mode 0700), never on the
+# user's, whose windows and registered names they would otherwise see and leave behind.
+QUORVEL_DESKTOP=$(mktemp -d)
+export QUORVEL_DESKTOP
+trap 'rm -rf "$QUORVEL_DESKTOP"' EXIT
+
 # Fails unless the build has X tests and none of them was skipped in the run whose JUnit report
 # is given.
 require_x_tier() {
