@@ -310,10 +310,10 @@ std::string big_text(std::size_t size)
 {
     std::string text;
     text.reserve(size);
-    unsigned seed = 17;
+    unsigned lcg = 17;
     while (text.size() + 2 <= size) {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned pick = (seed >> 16) % 64;
+        lcg = lcg * 1103515245u + 12345u;
+        const unsigned pick = (lcg >> 16) % 64;
         if (pick == 0)
             text += "\xC3\xA9";  // é
         else
