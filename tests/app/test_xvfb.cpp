@@ -20,6 +20,7 @@
 #include "driver.h"
 #include "resource.h"
 #include "shell.h"
+#include "headless_picture.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -41,47 +42,9 @@ SIZE expected_client_size()
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// Template 102 as the headless display draws it once `prepare` has set its controls: the client
-// area's pixels, and where each control lies in it.
-struct Picture {
-    display::Image image;
-    std::map<int, RECT> controls;
-};
-
-Picture headless_picture(const std::function<void(HWND)>& prepare)
-{
-    qtest::Driver d;
-    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_QUORVEL_DIALOG), nullptr,
-                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-    prepare(dlg);
-    d.run_until_idle();
-    Picture p;
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        RECT r{};
-        GetWindowRect(c, &r);
-        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-        p.controls[GetDlgCtrlID(c)] = r;
-    }
-    const std::string path = "quorvel_headless_" + std::to_string(getpid()) + ".png";
-    std::string error;
-    EXPECT_TRUE(d.screenshot(dlg, path));
-    EXPECT_TRUE(display::read_png(path, p.image, error)) << error;
-    std::remove(path.c_str());
-    DestroyWindow(dlg);
-    return p;
-}
-
-// The pixels of one control that differ between two pictures of the same size.
-int differing_pixels(const display::Image& a, const display::Image& b, const RECT& r)
-{
-    if (a.width != b.width || a.height != b.height)
-        return -1;
-    int differ = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            differ += a.at(x, y) != b.at(x, y);
-    return differ;
-}
+using qtest::differing_pixels;
+using qtest::headless_picture;
+using qtest::Picture;
 
 int field(const std::string& shell, const std::string& name)
 {

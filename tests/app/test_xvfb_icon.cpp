@@ -21,6 +21,7 @@
 #include "resource.h"
 #include "resource/icon.h"
 #include "shell.h"
+#include "headless_picture.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -68,50 +69,9 @@ std::vector<win32::IconImage> icons_in(const std::string& xprop)
     return icons;
 }
 
-// Template 102 drawn headless once `prepare` has set its controls: the client area's pixels and
-// where each control lies.
-struct Picture {
-    display::Image image;
-    std::map<int, RECT> controls;
-};
-
-Picture headless_picture(const std::function<void(HWND)>& prepare)
-{
-    qtest::Driver d;
-    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_QUORVEL_DIALOG), nullptr,
-                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-    prepare(dlg);
-    d.run_until_idle();
-    Picture p;
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        RECT r{};
-        GetWindowRect(c, &r);
-        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-        p.controls[GetDlgCtrlID(c)] = r;
-    }
-    const std::string path = "quorvel_icon_headless_" + std::to_string(getpid()) + ".png";
-    std::string error;
-    EXPECT_TRUE(d.screenshot(dlg, path));
-    EXPECT_TRUE(display::read_png(path, p.image, error)) << error;
-    std::remove(path.c_str());
-    DestroyWindow(dlg);
-    return p;
-}
-
-// Pixels that differ between two pictures of the same size, within `area` (all of them when it
-// is empty); -1 for pictures of other sizes.
-int differing_pixels(const display::Image& a, const display::Image& b, RECT area = {})
-{
-    if (a.width != b.width || a.height != b.height || a.width == 0)
-        return -1;
-    if (IsRectEmpty(&area))
-        area = RECT{0, 0, a.width, a.height};
-    int differ = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            differ += a.at(x, y) != b.at(x, y);
-    return differ;
-}
+using qtest::differing_pixels;
+using qtest::headless_picture;
+using qtest::Picture;
 
 class QuorvelIconOnX : public ::testing::Test {
 protected:
@@ -278,8 +238,9 @@ TEST_F(QuorvelIconOnX, UnderAWindowManagerItIsMinimizedAndRestoredWithItsFieldsR
 
     // The window manager draws the caption with the program's icon; QUORVEL_SCREENSHOT keeps a
     // picture of the whole frame.
-    if (const char* shot = std::getenv("QUORVEL_SCREENSHOT"))
+    if (const char* shot = std::getenv("QUORVEL_SCREENSHOT")) {
         EXPECT_EQ(x_->run("import -frame -window " + window_ + " " + qtest::shell_quote(shot)), 0);
+    }
     x_->run("xdotool key --window " + window_ + " Escape 2>/dev/null");
     for (int i = 0; i < 200 && program_ > 0; ++i) {
         if (waitpid(program_, nullptr, WNOHANG) == program_)
