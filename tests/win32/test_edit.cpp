@@ -760,3 +760,56 @@ TEST(Edit, AnEditThatIsNotAChildNotifiesItsOwner)
     EXPECT_EQ(codes_from_popup(), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
     DestroyWindow(popup);
 }
+
+TEST(Edit, WithoutAutoScrollReplacedAndPastedTextStopsAtTheRightEdge)
+{
+    Driver d;
+    const std::string wide(200, 'w');
+    std::string e_acute;
+    for (int i = 0; i < 100; ++i)
+        e_acute += "\xC3\xA9";
+    auto typed_fit = [&](const std::string& chars) {
+        EditDialog e(30, 0);
+        SetFocus(e.edit());
+        d.type(chars);
+        d.run_until_idle();
+        return e.text();
+    };
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool paste;
+        const std::string& text;
+    };
+    const Case cases[] = {
+        {"EM_REPLACESEL", 0, false, wide},
+        {"EM_REPLACESEL of two-byte characters", 0, false, e_acute},
+        {"ctrl+v", 0, true, wide},
+        {"EM_REPLACESEL with ES_AUTOHSCROLL", ES_AUTOHSCROLL, false, wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDialog e(30, c.style);
+        SetFocus(e.edit());
+        e.log.commands.clear();
+        if (c.paste) {
+            q_SetClipboardText(c.text.c_str());
+            d.key('V', kCtrl);
+            d.run_until_idle();
+        } else {
+            SendMessageA(e.edit(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.text.c_str()));
+        }
+        if (c.style & ES_AUTOHSCROLL) {
+            EXPECT_EQ(e.text(), c.text);
+            EXPECT_EQ(e.count(EN_MAXTEXT), 0);
+        } else {
+            // As much as typing one character at a time lets in, and the parent hears of the rest.
+            const std::string fit = typed_fit(c.text);
+            EXPECT_GT(fit.size(), 0u);
+            EXPECT_LT(fit.size(), c.text.size());
+            EXPECT_EQ(e.text(), fit);
+            EXPECT_EQ(e.count(EN_MAXTEXT), 1);
+            EXPECT_EQ(e.count(EN_CHANGE), 1);
+        }
+    }
+}

@@ -104,7 +104,7 @@ std::string filtered(HWND hwnd, std::string s)
     return s;
 }
 
-// Without ES_AUTOHSCROLL the field never scrolls, so the user cannot type past its width. A
+// Without ES_AUTOHSCROLL the field never scrolls, so no text goes in past its width. A
 // change that leaves the text no wider (a deletion, a narrower replacement) is always allowed,
 // so that a text set wider than the field can still be edited down.
 bool fits_unscrolled(HWND hwnd, const std::string& s, std::size_t lo, std::size_t hi, const std::string& insert)
@@ -174,9 +174,22 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
             notify(hwnd, EN_MAXTEXT);
         return;
     }
-    if (by_user && !(style_of(hwnd) & ES_AUTOHSCROLL) && !fits_unscrolled(hwnd, s, lo, hi, insert)) {
-        notify(hwnd, EN_MAXTEXT);
-        return;
+    if (!(style_of(hwnd) & ES_AUTOHSCROLL) && !fits_unscrolled(hwnd, s, lo, hi, insert)) {
+        // The text stops at the right edge: what fits goes in, unless nothing does.
+        std::size_t good = 0, bad = insert.size();
+        while (bad - good > 1) {
+            std::size_t mid = good + (bad - good) / 2;
+            if (fits_unscrolled(hwnd, s, lo, hi, cut_to(insert, mid)))
+                good = mid;
+            else
+                bad = mid;
+        }
+        insert = cut_to(insert, good);
+        if (insert.empty()) {
+            notify(hwnd, EN_MAXTEXT);
+            return;
+        }
+        too_long = true;
     }
     remember_for_undo(st, s, lo, hi, insert.size(), undoable);
     s.replace(lo, hi - lo, insert);
