@@ -605,3 +605,211 @@ TEST(Edit, PasswordFieldsShowStarsAndKeepTheTextOffTheClipboard)
     EXPECT_EQ(plain_clip, "iWi");
     EXPECT_EQ(star_clip, "before");
 }
+
+TEST(Edit, APasswordNeverLeavesTheField)
+{
+    struct Case {
+        const char* what;
+        Act act;
+        UINT msg;  // sent instead of a key when nonzero
+    };
+    const Case cases[] = {
+        {"ctrl+c", key('C', kCtrl), 0},          {"ctrl+x", key('X', kCtrl), 0},
+        {"ctrl+insert", key(VK_INSERT, kCtrl), 0}, {"shift+delete", key(VK_DELETE, kShift), 0},
+        {"WM_COPY", {}, WM_COPY},                 {"WM_CUT", {}, WM_CUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        EditDialog e(150, ES_AUTOHSCROLL | ES_PASSWORD);
+        SetWindowTextA(e.edit(), "secret");
+        SetFocus(e.edit());
+        SendMessageA(e.edit(), EM_SETSEL, 0, -1);
+        q_SetClipboardText("before");
+        if (c.msg) {
+            SendMessageA(e.edit(), c.msg, 0, 0);
+        } else {
+            d.key(c.act.vk, c.act.mods);
+            d.run_until_idle();
+        }
+        EXPECT_EQ(e.text(), "secret");
+        EXPECT_EQ(clipboard(), "before");
+    }
+
+    // Selecting with the keys or the mouse offers nothing as the primary selection.
+    Driver d;
+    EditDialog e(150, ES_AUTOHSCROLL | ES_PASSWORD);
+    SetWindowTextA(e.edit(), "secret");
+    d.display().set_primary_selection_text("theirs");
+    SetFocus(e.edit());
+    d.key('A', kCtrl);
+    d.key(VK_END);
+    d.key(VK_HOME, kShift);
+    d.run_until_idle();
+    RECT rc{};
+    GetClientRect(e.edit(), &rc);
+    d.mouse_down(e.edit(), 1, 5);
+    d.mouse_move(e.edit(), rc.right - 3, 5);
+    d.mouse_up(e.edit(), rc.right - 3, 5);
+    d.run_until_idle();
+    EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{0, 6}));
+    EXPECT_EQ(d.display().primary_selection_text(), "theirs");
+}
+
+namespace {
+
+WNDPROC g_edit_proc = nullptr;
+std::vector<std::pair<LRESULT, std::string>> g_after_nc_destroy;
+
+LRESULT CALLBACK text_after_nc_destroy(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT r = CallWindowProcA(g_edit_proc, hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        char buf[32] = "untouched";
+        LRESULT got = CallWindowProcA(g_edit_proc, hwnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        g_after_nc_destroy.emplace_back(got, buf);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(Edit, TheTextIsGoneAfterNcDestroy)
+{
+    for (DWORD style : {DWORD{0}, DWORD{ES_PASSWORD}}) {
+        SCOPED_TRACE(style);
+        Driver d;
+        EditDialog e(150, ES_AUTOHSCROLL | style);
+        SetWindowTextA(e.edit(), "secret");
+        SetFocus(e.edit());
+        d.type("x");
+        d.run_until_idle();
+        g_after_nc_destroy.clear();
+        g_edit_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(e.edit(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(text_after_nc_destroy)));
+        DestroyWindow(e.dlg);
+        ASSERT_EQ(g_after_nc_destroy.size(), 1u);
+        EXPECT_EQ(g_after_nc_destroy[0].first, 0);
+        EXPECT_EQ(g_after_nc_destroy[0].second, "");
+    }
+}
+
+TEST(Edit, CharAndKeyMessagesSayWhatTheyHandled)
+{
+    struct Case {
+        UINT msg;
+        WPARAM code;
+        LRESULT result;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {WM_CHAR, 'a', 1}, {WM_CHAR, 0xE9, 1}, {WM_CHAR, '\t', 1}, {WM_CHAR, '\r', 1},
+        {WM_CHAR, 0x03, 1}, {WM_CHAR, 0x16, 1}, {WM_CHAR, 0x18, 1}, {WM_CHAR, 0x1A, 1},
+        {WM_CHAR, 0x08, 1}, {WM_CHAR, 0x01, 1}, {WM_CHAR, 0x1B, 0}, {WM_CHAR, 0x02, 0},
+        {WM_KEYDOWN, VK_RETURN, 1}, {WM_KEYDOWN, VK_ESCAPE, 1}, {WM_KEYDOWN, VK_TAB, 1},
+        {WM_KEYDOWN, VK_LEFT, 0}, {WM_KEYDOWN, VK_F5, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.msg << " " << c.code);
+        Driver d;
+        EditDialog e;
+        SetWindowTextA(e.edit(), "ab");
+        SetFocus(e.edit());
+        e.log.commands.clear();
+        EXPECT_EQ(SendMessageA(e.edit(), c.msg, c.code, 0), c.result);
+        if (c.code == '\t' || c.code == '\r' || c.code == VK_RETURN || c.code == VK_ESCAPE || c.code == VK_TAB) {
+            EXPECT_EQ(e.text(), "ab");
+            EXPECT_TRUE(e.log.commands.empty());  // nothing for the parent
+        }
+    }
+    // A top-level edit leaves those keys to the default handling.
+    Driver d;
+    HWND lone = CreateWindowExA(0, "Edit", "", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 100, 20, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(lone, nullptr);
+    for (WPARAM vk : {VK_RETURN, VK_ESCAPE, VK_TAB})
+        EXPECT_EQ(SendMessageA(lone, WM_KEYDOWN, vk, 0), 0) << vk;
+    DestroyWindow(lone);
+}
+
+TEST(Edit, AnEditThatIsNotAChildNotifiesItsOwner)
+{
+    Driver d;
+    EditDialog e;
+    HWND popup = CreateWindowExA(0, "Edit", "", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 100, 20, e.dlg, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(popup, nullptr);
+    auto codes_from_popup = [&] {
+        std::vector<int> codes;
+        for (std::size_t i = 0; i < e.log.commands.size(); ++i)
+            if (e.log.senders[i] == popup)
+                codes.push_back(e.log.commands[i].second);
+        return codes;
+    };
+    e.log.commands.clear();
+    e.log.senders.clear();
+    SetWindowTextA(popup, "set");
+    EXPECT_EQ(codes_from_popup(), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+    SendMessageA(popup, EM_LIMITTEXT, 4, 0);
+    SendMessageA(popup, EM_SETSEL, 3, 3);
+    e.log.commands.clear();
+    e.log.senders.clear();
+    SendMessageA(popup, WM_CHAR, 'x', 0);
+    SendMessageA(popup, WM_CHAR, 'y', 0);
+    EXPECT_EQ(codes_from_popup(), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+    DestroyWindow(popup);
+}
+
+TEST(Edit, WithoutAutoScrollReplacedAndPastedTextStopsAtTheRightEdge)
+{
+    Driver d;
+    const std::string wide(200, 'w');
+    std::string e_acute;
+    for (int i = 0; i < 100; ++i)
+        e_acute += "\xC3\xA9";
+    auto typed_fit = [&](const std::string& chars) {
+        EditDialog e(30, 0);
+        SetFocus(e.edit());
+        d.type(chars);
+        d.run_until_idle();
+        return e.text();
+    };
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool paste;
+        const std::string& text;
+    };
+    const Case cases[] = {
+        {"EM_REPLACESEL", 0, false, wide},
+        {"EM_REPLACESEL of two-byte characters", 0, false, e_acute},
+        {"ctrl+v", 0, true, wide},
+        {"EM_REPLACESEL with ES_AUTOHSCROLL", ES_AUTOHSCROLL, false, wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDialog e(30, c.style);
+        SetFocus(e.edit());
+        e.log.commands.clear();
+        if (c.paste) {
+            q_SetClipboardText(c.text.c_str());
+            d.key('V', kCtrl);
+            d.run_until_idle();
+        } else {
+            SendMessageA(e.edit(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.text.c_str()));
+        }
+        if (c.style & ES_AUTOHSCROLL) {
+            EXPECT_EQ(e.text(), c.text);
+            EXPECT_EQ(e.count(EN_MAXTEXT), 0);
+        } else {
+            // As much as typing one character at a time lets in, and the parent hears of the rest.
+            const std::string fit = typed_fit(c.text);
+            EXPECT_GT(fit.size(), 0u);
+            EXPECT_LT(fit.size(), c.text.size());
+            EXPECT_EQ(e.text(), fit);
+            EXPECT_EQ(e.count(EN_MAXTEXT), 1);
+            EXPECT_EQ(e.count(EN_CHANGE), 1);
+        }
+    }
+}

@@ -37,6 +37,18 @@ void start_text_input_at_caret(HWND hwnd, EditState* st)
     }
 }
 
+// An edit that is not a child tells its owner, as GetParent would name it.
+void notify(HWND hwnd, WORD code)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (!w)
+        return;
+    Wnd* to = w->parent ? w->parent : w->owner;
+    if (!to)
+        return;
+    SendMessageA(to->handle, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(hwnd));
+}
+
 void redraw(HWND hwnd, EditState* st)
 {
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -73,10 +85,10 @@ bool text_changed(HWND hwnd, EditState* st, bool by_user)
         st->modified = true;
     scroll_caret_into_view(hwnd, st);
     redraw(hwnd, st);
-    notify_parent(hwnd, EN_UPDATE);
+    notify(hwnd, EN_UPDATE);
     if (!IsWindow(hwnd))
         return false;
-    notify_parent(hwnd, EN_CHANGE);
+    notify(hwnd, EN_CHANGE);
     return IsWindow(hwnd);
 }
 
@@ -92,7 +104,7 @@ std::string filtered(HWND hwnd, std::string s)
     return s;
 }
 
-// Without ES_AUTOHSCROLL the field never scrolls, so the user cannot type past its width. A
+// Without ES_AUTOHSCROLL the field never scrolls, so no text goes in past its width. A
 // change that leaves the text no wider (a deletion, a narrower replacement) is always allowed,
 // so that a text set wider than the field can still be edited down.
 bool fits_unscrolled(HWND hwnd, const std::string& s, std::size_t lo, std::size_t hi, const std::string& insert)
@@ -159,12 +171,25 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
         insert = cut_to(insert, room);
     if (insert.empty() && lo == hi) {
         if (too_long)
-            notify_parent(hwnd, EN_MAXTEXT);
+            notify(hwnd, EN_MAXTEXT);
         return;
     }
-    if (by_user && !(style_of(hwnd) & ES_AUTOHSCROLL) && !fits_unscrolled(hwnd, s, lo, hi, insert)) {
-        notify_parent(hwnd, EN_MAXTEXT);
-        return;
+    if (!(style_of(hwnd) & ES_AUTOHSCROLL) && !fits_unscrolled(hwnd, s, lo, hi, insert)) {
+        // The text stops at the right edge: what fits goes in, unless nothing does.
+        std::size_t good = 0, bad = insert.size();
+        while (bad - good > 1) {
+            std::size_t mid = good + (bad - good) / 2;
+            if (fits_unscrolled(hwnd, s, lo, hi, cut_to(insert, mid)))
+                good = mid;
+            else
+                bad = mid;
+        }
+        insert = cut_to(insert, good);
+        if (insert.empty()) {
+            notify(hwnd, EN_MAXTEXT);
+            return;
+        }
+        too_long = true;
     }
     remember_for_undo(st, s, lo, hi, insert.size(), undoable);
     s.replace(lo, hi - lo, insert);
@@ -173,7 +198,7 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
     if (!text_changed(hwnd, st, true))
         return;
     if (too_long)
-        notify_parent(hwnd, EN_MAXTEXT);
+        notify(hwnd, EN_MAXTEXT);
 }
 
 void copy(HWND hwnd, EditState* st)
@@ -261,40 +286,46 @@ bool key_down(HWND hwnd, EditState* st, WPARAM vk)
     }
 }
 
-void typed(HWND hwnd, EditState* st, WPARAM cp)
+// Returns whether the character was the edit's to handle (1 from WM_CHAR), whatever it did.
+bool typed(HWND hwnd, EditState* st, WPARAM cp)
 {
     switch (cp) {
     case 0x01:  // Ctrl+A
         select(hwnd, st, 0, text(hwnd).size());
         offer_primary_selection(hwnd, st);
-        return;
+        return true;
     case 0x03:  // Ctrl+C
         SendMessageA(hwnd, WM_COPY, 0, 0);
-        return;
+        return true;
     case 0x08:  // Backspace
         delete_char(hwnd, st, true);
-        return;
+        return true;
     case 0x16:  // Ctrl+V
         SendMessageA(hwnd, WM_PASTE, 0, 0);
-        return;
+        return true;
     case 0x1A:  // Ctrl+Z
         SendMessageA(hwnd, WM_UNDO, 0, 0);
-        return;
+        return true;
     case 0x18:  // Ctrl+X
         SendMessageA(hwnd, WM_CUT, 0, 0);
-        return;
+        return true;
+    case '\t':
+    case '\r':
+        return true;  // a single line takes neither; in a dialog they went to the dialog already
     default:
         break;
     }
     if (cp < 0x20 || cp == 0x7F)
-        return;
+        return false;
     if ((style_of(hwnd) & ES_NUMBER) && (cp < '0' || cp > '9')) {
         MessageBeep(0);
-        return;
+        return true;
     }
     std::string utf8 = encode_code_point(cp);
-    if (!utf8.empty())
-        replace_selection(hwnd, st, utf8, true);
+    if (utf8.empty())
+        return false;
+    replace_selection(hwnd, st, utf8, true);
+    return true;
 }
 
 void start_caret(HWND hwnd, EditState* st)
@@ -319,7 +350,7 @@ void set_focus(HWND hwnd, EditState* st, bool focused)
         stop_text_input();
     }
     InvalidateRect(hwnd, nullptr, FALSE);
-    notify_parent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+    notify(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
 LRESULT get_text(HWND hwnd, WPARAM size, LPARAM buffer)
@@ -418,10 +449,11 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         if (key_down(hwnd, st, wParam))
             return 0;
+        if ((wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB) && (style_of(hwnd) & WS_CHILD))
+            return 1;
         break;
     case WM_CHAR:
-        typed(hwnd, st, wParam);
-        return 0;
+        return typed(hwnd, st, wParam) ? 1 : 0;
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -476,7 +508,8 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 
     case WM_CUT:
-        if (style_of(hwnd) & ES_READONLY)
+        // A password cannot be copied, so cutting it would only lose it.
+        if (style_of(hwnd) & (ES_READONLY | ES_PASSWORD))
             return 0;
         copy(hwnd, st);
         erase_selection(hwnd, st);
@@ -534,6 +567,13 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             DestroyCaret();
             stop_text_input();
         }
+        break;
+    case WM_NCDESTROY:
+        // Nothing of what was typed outlives the control, in the window or in the undo record.
+        std::fill(text(hwnd).begin(), text(hwnd).end(), '\0');
+        text(hwnd).clear();
+        std::fill(st->undo.removed.begin(), st->undo.removed.end(), '\0');
+        st->undo = UndoRecord{};
         break;
     default:
         break;
