@@ -16,7 +16,8 @@ namespace {
 constexpr unsigned long kHintsFunctions = 1, kHintsDecorations = 2;
 constexpr unsigned long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
                         kFuncClose = 32;
-constexpr unsigned long kDecorAll = 1;
+constexpr unsigned long kDecorBorder = 2, kDecorResizeHandles = 4, kDecorTitle = 8, kDecorMenu = 16,
+                        kDecorMinimize = 32, kDecorMaximize = 64;
 
 template <typename F>
 void borrow(void* lib, F& f, const char* name)
@@ -87,7 +88,14 @@ void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc) {
     if (desc.has_minimize_box) functions |= kFuncMinimize;
     if (desc.has_maximize_box) functions |= kFuncMaximize;
     if (desc.has_close_box) functions |= kFuncClose;
-    const unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, functions, kDecorAll, 0, 0};
+    // Decorations are named one by one: "all" would let the window manager draw boxes for
+    // functions it has just been told the window lacks.
+    unsigned long decorations = kDecorBorder | kDecorTitle;
+    if (desc.resizable) decorations |= kDecorResizeHandles;
+    if (desc.has_close_box) decorations |= kDecorMenu;
+    if (desc.has_minimize_box) decorations |= kDecorMinimize;
+    if (desc.has_maximize_box) decorations |= kDecorMaximize;
+    const unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, functions, decorations, 0, 0};
     Display* dpy = info.info.x11.display;
     const Atom atom = f.intern_atom(dpy, "_MOTIF_WM_HINTS", False);
     f.change_property(dpy, info.info.x11.window, atom, atom, 32, PropModeReplace,
