@@ -243,11 +243,15 @@ TEST_F(SdlOnX, DesktopSeesTitleClassSizeHintsOwnerAndIcon) {
 }
 
 TEST_F(SdlOnX, FrameOffersOnlyTheBoxesTheSurfaceHas) {
-    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations (all).
-    const struct { bool resizable, close, minimize, maximize; const char* functions; } cases[] = {
-        {false, true, false, false, "0x24"},  // move, close: the Quorvel dialog
-        {true, true, true, true, "0x3e"},
-        {false, false, false, false, "0x4"},
+    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations. Functions: resize 2,
+    // move 4, minimize 8, maximize 16, close 32. Decorations, each named: border 2, resize handles
+    // 4, title 8, window menu 16, minimize 32, maximize 64 (never "all", which would bring back
+    // the boxes left out).
+    const struct { bool resizable, close, minimize, maximize; const char* functions; const char* decorations; } cases[] = {
+        {false, true, false, false, "0x24", "0x1a"},  // move, close: the Quorvel dialog
+        {true, true, true, true, "0x3e", "0x7e"},
+        {false, true, true, false, "0x2c", "0x3a"},
+        {false, false, false, false, "0x4", "0xa"},
     };
     for (const auto& c : cases) {
         display::SurfaceDesc desc;
@@ -258,7 +262,7 @@ TEST_F(SdlOnX, FrameOffersOnlyTheBoxesTheSurfaceHas) {
         std::string xid;
         const display::SurfaceId id = open({30, 30, 50, 40}, kGrey, &xid, desc);
         EXPECT_EQ(xt::run("xprop -id " + xid + " -notype _MOTIF_WM_HINTS"),
-                  std::string("_MOTIF_WM_HINTS = 0x3, ") + c.functions + ", 0x1, 0x0, 0x0");
+                  std::string("_MOTIF_WM_HINTS = 0x3, ") + c.functions + ", " + c.decorations + ", 0x0, 0x0");
         backend->destroy_surface(id);
     }
 }

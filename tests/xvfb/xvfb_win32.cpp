@@ -232,9 +232,9 @@ TEST_F(WindowsOnX, WindowStylesBecomeWhatTheDesktopOffers) {
         bool fixed_size, task_bar;
     } cases[] = {
         // The Quorvel dialog's frame: close box only, fixed size, its own task-bar entry.
-        {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_APPWINDOW, "0x3, 0x24, 0x1, 0x0, 0x0", true, true},
-        {WS_OVERLAPPEDWINDOW, 0, "0x3, 0x3e, 0x1, 0x0, 0x0", false, true},
-        {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, "0x3, 0x4, 0x1, 0x0, 0x0", true, false},
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_APPWINDOW, "0x3, 0x24, 0x1a, 0x0, 0x0", true, true},
+        {WS_OVERLAPPEDWINDOW, 0, "0x3, 0x3e, 0x7e, 0x0, 0x0", false, true},
+        {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, "0x3, 0x4, 0xa, 0x0, 0x0", true, false},
     };
     for (const auto& c : cases) {
         const std::string name = xt::unique_title("styled");

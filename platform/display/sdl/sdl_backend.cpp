@@ -219,8 +219,10 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->frame = f;
     w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
                      0x00FFFFFF);
-    if (Window* owner = find(desc.owner))
+    if (Window* owner = find(desc.owner)) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
+        if (desc.dialog) sdl::mark_as_dialog(window);
+    }
     const SurfaceId id = w->id;
     windows_.emplace(id, std::move(w));
     return id;
@@ -270,13 +272,27 @@ void SdlBackend::show(SurfaceId id, bool visible) {
         SDL_HideWindow(w->window);
         return;
     }
+    Window* owner = w->desc.dialog ? find(w->desc.owner) : nullptr;
+    if (owner) sdl::set_modal_state(w->window, !owner->enabled, false);
     SDL_ShowWindow(w->window);
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
+    // A window manager keeps a new window from taking the focus unless it is asked for; the
+    // box the user has just brought up is to be answered at once.
+    if (owner) sdl::ask_to_activate(w->window, owner->xid);
     if (quit_pending_) {
         quit_pending_ = false;
         push(EventType::CloseRequest, id);
         pending_.back().termination = true;
     }
+}
+
+void SdlBackend::set_enabled(SurfaceId id, bool enabled) {
+    Window* w = find(id);
+    if (!w || w->enabled == enabled) return;
+    w->enabled = enabled;
+    for (auto& [other_id, other] : windows_)
+        if (other->desc.dialog && other->desc.owner == id && !other->lost)
+            sdl::set_modal_state(other->window, !enabled, other->visible);
 }
 
 void SdlBackend::minimize(SurfaceId id) {

@@ -27,6 +27,7 @@ struct Window {
     bool visible = false;
     bool minimized = false;
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
+    bool enabled = true;                 // takes input; its dialogs are modal to it when not
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.
@@ -53,6 +54,7 @@ public:
     void minimize(SurfaceId id) override;
     void restore(SurfaceId id) override;
     void raise(SurfaceId id) override;
+    void set_enabled(SurfaceId id, bool enabled) override;
     using Backend::set_icon;
     // On X11 both icons go to the window manager (_NET_WM_ICON holds every size); elsewhere SDL
     // takes the big one alone.

@@ -7,6 +7,7 @@
 #include "sdl_xlib.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 
 namespace display::sdl {
@@ -16,7 +17,8 @@ namespace {
 constexpr unsigned long kHintsFunctions = 1, kHintsDecorations = 2;
 constexpr unsigned long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
                         kFuncClose = 32;
-constexpr unsigned long kDecorAll = 1;
+constexpr unsigned long kDecorBorder = 2, kDecorResizeHandles = 4, kDecorTitle = 8, kDecorMenu = 16,
+                        kDecorMinimize = 32, kDecorMaximize = 64;
 
 template <typename F>
 void borrow(void* lib, F& f, const char* name)
@@ -87,11 +89,104 @@ void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc) {
     if (desc.has_minimize_box) functions |= kFuncMinimize;
     if (desc.has_maximize_box) functions |= kFuncMaximize;
     if (desc.has_close_box) functions |= kFuncClose;
-    const unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, functions, kDecorAll, 0, 0};
+    // Decorations are named one by one: "all" would let the window manager draw boxes for
+    // functions it has just been told the window lacks.
+    unsigned long decorations = kDecorBorder | kDecorTitle;
+    if (desc.resizable) decorations |= kDecorResizeHandles;
+    if (desc.has_close_box) decorations |= kDecorMenu;
+    if (desc.has_minimize_box) decorations |= kDecorMinimize;
+    if (desc.has_maximize_box) decorations |= kDecorMaximize;
+    const unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, functions, decorations, 0, 0};
     Display* dpy = info.info.x11.display;
     const Atom atom = f.intern_atom(dpy, "_MOTIF_WM_HINTS", False);
     f.change_property(dpy, info.info.x11.window, atom, atom, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+namespace {
+
+// The window and the connection it lives on, or a null display when the window is not an X11
+// one or the functions the callers need are not loaded.
+struct XTarget {
+    Display* dpy = nullptr;
+    ::Window window = 0;
+};
+
+XTarget x_target(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    const Xlib& f = xlib();
+    if (!f.intern_atom || !f.change_property || !f.get_window_property || !f.send_event || !f.free ||
+        !f.flush)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// A message to the window manager about `about` (EWMH: sent to the root window).
+void tell_window_manager(const XTarget& t, const char* type, const long (&data)[5]) {
+    const Xlib& f = xlib();
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.display = t.dpy;
+    event.xclient.window = t.window;
+    event.xclient.message_type = f.intern_atom(t.dpy, type, False);
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+    f.send_event(t.dpy, DefaultRootWindow(t.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+    f.flush(t.dpy);
+}
+
+}  // namespace
+
+void mark_as_dialog(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return;
+    const Xlib& f = xlib();
+    const Atom type = f.intern_atom(t.dpy, "_NET_WM_WINDOW_TYPE", False);
+    const unsigned long dialog = f.intern_atom(t.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    f.change_property(t.dpy, t.window, type, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&dialog), 1);
+}
+
+void set_modal_state(SDL_Window* window, bool modal, bool mapped) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return;
+    const Xlib& f = xlib();
+    const Atom modal_atom = f.intern_atom(t.dpy, "_NET_WM_STATE_MODAL", False);
+    if (mapped) {
+        // Action 1 adds, 0 removes; source 1 is an application.
+        tell_window_manager(t, "_NET_WM_STATE", {modal ? 1 : 0, static_cast<long>(modal_atom), 0, 1, 0});
+        return;
+    }
+    const Atom state = f.intern_atom(t.dpy, "_NET_WM_STATE", False);
+    std::vector<unsigned long> atoms;
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (f.get_window_property(t.dpy, t.window, state, 0, 64, False, XA_ATOM, &actual_type, &actual_format,
+                              &count, &after, &data) == Success && data) {
+        if (actual_format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                if (items[i] != modal_atom) atoms.push_back(items[i]);
+        }
+        f.free(data);
+    }
+    if (modal) atoms.push_back(modal_atom);
+    f.change_property(t.dpy, t.window, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    f.flush(t.dpy);
+}
+
+void ask_to_activate(SDL_Window* window, unsigned long from) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return;
+    // Source 1 (an application), the current time, the program's window that is active now.
+    tell_window_manager(t, "_NET_ACTIVE_WINDOW", {1, CurrentTime, static_cast<long>(from), 0, 0});
 }
 
 bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small) {

@@ -12,6 +12,18 @@ namespace display::sdl {
 // leaving those buttons out). Does nothing on other video drivers or when libX11 is not loaded.
 void offer_frame_functions(SDL_Window* window, const SurfaceDesc& desc);
 
+// Tells the window manager that the window is a dialog of the one it is transient for. Call
+// before the window is first shown.
+void mark_as_dialog(SDL_Window* window);
+
+// Makes the dialog modal to its owner or not (_NET_WM_STATE_MODAL): written into the window's
+// state while it is not mapped, asked of the window manager while it is.
+void set_modal_state(SDL_Window* window, bool modal, bool mapped);
+
+// Asks the window manager to activate the window, on behalf of the program's window `from` (its
+// X window, 0 when none is active), as a program does for a box it has just shown.
+void ask_to_activate(SDL_Window* window, unsigned long from);
+
 // Gives the window manager the window's icons, every valid one of them, as _NET_WM_ICON (which
 // lists sizes for the desktop to choose from); none valid removes the property. False when the
 // window is not an X11 one or libX11 is not loaded, so that the caller can ask SDL instead.

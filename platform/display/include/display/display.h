@@ -54,6 +54,7 @@ struct SurfaceDesc {
     bool has_minimize_box = false;
     bool has_maximize_box = false;
     SurfaceId owner = 0;        // kept above its owner while both are shown
+    bool dialog = false;        // a dialog of its owner (modal to it while the owner is disabled)
 };
 
 // Modifier bits carried by key and mouse events.
@@ -121,6 +122,9 @@ public:
     virtual void minimize(SurfaceId id) = 0;
     virtual void restore(SurfaceId id) = 0;
     virtual void raise(SurfaceId id) = 0;
+    // The windowing layer's window of the surface stopped or started taking input; the dialogs
+    // it owns are modal to it meanwhile. Nothing for backends that have no desktop to tell.
+    virtual void set_enabled(SurfaceId id, bool enabled) { (void)id, (void)enabled; }
     // The window's icons for the desktop: the big one (task bar, window switcher) and the small
     // one (the caption); the desktop takes whichever size suits it. A small icon left empty is
     // the big one again; both empty clear the icon.

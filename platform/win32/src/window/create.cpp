@@ -44,6 +44,7 @@ display::SurfaceDesc surface_desc(const Wnd* w)
     desc.has_minimize_box = (w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX);
     desc.has_maximize_box = (w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX);
     desc.owner = w->owner ? w->owner->surface : 0;
+    desc.dialog = w->owner && (w->style & WS_CAPTION) == WS_CAPTION;
     return desc;
 }
 

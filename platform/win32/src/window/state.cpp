@@ -104,12 +104,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     bool was_disabled = (w->style & WS_DISABLED) != 0;
     if (enable && was_disabled) {
         w->style &= ~WS_DISABLED;
+        if (w->surface) backend().set_enabled(w->surface, true);
         send(w, WM_ENABLE, TRUE, 0);
     } else if (!enable && !was_disabled) {
         send(w, WM_CANCELMODE, 0, 0);
         if (!is_alive(w))
             return FALSE;
         w->style |= WS_DISABLED;
+        if (w->surface) backend().set_enabled(w->surface, false);
         if (Wnd* f = wnd_from_handle(wm().focus); f && is_descendant(w, f))
             set_focus(nullptr);
         if (Wnd* c = wnd_from_handle(wm().capture); c && is_descendant(w, c))

@@ -1,0 +1,148 @@
+// The program under a real window manager (openbox) on an X server of the test's own: its
+// message box is a dialog of the window it belongs to, modal to it and active once it is up.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "private_x.h"
+#include "shell.h"
+
+namespace {
+
+const std::string kProgram = QUORVEL_BINARY_DIR "/app/Quorvel";
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+class ProgramUnderWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        x = std::make_unique<qtest::PrivateX>();
+        if (!x->ok())
+            GTEST_SKIP() << "SKIPPED: Xvfb could not start: " << x->why();
+        const std::string openbox = trimmed(qtest::run_command("command -v openbox").out);
+        if (openbox.empty())
+            GTEST_SKIP() << "SKIPPED: openbox is not installed (scripts/setup.sh installs it)";
+        qtest::Launch how = on_x();
+        how.args = "--sm-disable";
+        window_manager = std::make_unique<qtest::Program>(openbox, how);
+        ASSERT_EQ(sh("timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\"; do "
+                     "sleep 0.1; done'")
+                      .status,
+                  0)
+            << "openbox did not take the screen";
+    }
+
+    qtest::Launch on_x() const
+    {
+        qtest::Launch how;
+        how.env.emplace("DISPLAY", x->display());
+        how.env.emplace("QUORVEL_DISPLAY", std::nullopt);
+        how.env.emplace("QUORVEL_DPI", std::nullopt);
+        how.env.emplace("WAYLAND_DISPLAY", std::nullopt);
+        return how;
+    }
+
+    qtest::CommandRun sh(const std::string& command) const
+    {
+        return qtest::run_command("DISPLAY=" + x->display() + " " + command + " 2>/dev/null");
+    }
+
+    // A property of the window ("root": of the root window) as xprop prints it.
+    std::string property(const std::string& window, const std::string& name) const
+    {
+        const std::string which = window == "root" ? "-root" : "-id " + window;
+        return trimmed(sh("xprop " + which + " -notype " + name).out);
+    }
+
+    // Where the window's client area is on the screen. xdotool's geometry is off by the frame
+    // under a window manager, so xwininfo's absolute position is used.
+    void place(const std::string& window, int& left, int& top, int& width, int& height) const
+    {
+        const std::string info = sh("xwininfo -id " + window).out;
+        auto field = [&](const std::string& name) {
+            const std::size_t at = info.find(name + ":");
+            return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size() + 1));
+        };
+        left = field("Absolute upper-left X");
+        top = field("Absolute upper-left Y");
+        width = field("Width");
+        height = field("Height");
+    }
+
+    std::unique_ptr<qtest::PrivateX> x;
+    std::unique_ptr<qtest::Program> window_manager;
+};
+
+TEST_F(ProgramUnderWindowManager, TheMessageBoxIsAModalDialogOfTheDialogAndActive)
+{
+    qtest::Program program(kProgram, on_x());
+    const std::string dialog =
+        trimmed(sh("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1").out);
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_EQ(property(dialog, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE = _NET_WM_WINDOW_TYPE_NORMAL");
+    EXPECT_EQ(property(dialog, "WM_TRANSIENT_FOR"), "WM_TRANSIENT_FOR:  not found.");
+
+    // Letters in field 1003 and Enter: "Please enter an integer." comes up over the dialog. The
+    // dialog is 248 by 118 dialog units; the field's centre is at (74, 53).
+    int left = 0, top = 0, width = 0, height = 0;
+    place(dialog, left, top, width, height);
+    ASSERT_GT(width, 0);
+    sh("xdotool mousemove " + std::to_string(left + 74 * width / 248) + " " +
+       std::to_string(top + 53 * height / 118) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sh("xdotool key --delay 30 End BackSpace");
+    sh("xdotool type --delay 30 abc");
+    sh("xdotool key Return");
+    std::string box;
+    for (int i = 0; i < 100 && box.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string ids = sh("xdotool search --onlyvisible --name '^Quorvel$'").out;
+        for (std::size_t at = 0; at < ids.size();) {
+            const std::size_t end = ids.find('\n', at);
+            const std::string id = ids.substr(at, end - at);
+            if (!id.empty() && id != dialog) box = id;
+            at = end == std::string::npos ? ids.size() : end + 1;
+        }
+    }
+    ASSERT_FALSE(box.empty()) << "the message box did not come up";
+
+    char dialog_hex[32];
+    std::snprintf(dialog_hex, sizeof dialog_hex, "0x%lx", std::stoul(dialog));
+    char box_hex[32];
+    std::snprintf(box_hex, sizeof box_hex, "0x%lx", std::stoul(box));
+    EXPECT_EQ(property(box, "WM_TRANSIENT_FOR"), std::string("WM_TRANSIENT_FOR: window id # ") + dialog_hex);
+    EXPECT_EQ(property(box, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE = _NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_NE(property(box, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos)
+        << property(box, "_NET_WM_STATE");
+    // Active without a click: the window manager gives it the focus it was asked for.
+    bool active = false;
+    for (int i = 0; i < 50 && !active; ++i) {
+        active = property("root", "_NET_ACTIVE_WINDOW") == std::string("_NET_ACTIVE_WINDOW: window id # ") + box_hex;
+        if (!active) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(active) << property("root", "_NET_ACTIVE_WINDOW");
+
+    // And so a key answers it: Enter closes the box, and the dialog is the active window again.
+    sh("xdotool key Return");
+    bool back = false;
+    for (int i = 0; i < 50 && !back; ++i) {
+        back = property("root", "_NET_ACTIVE_WINDOW") == std::string("_NET_ACTIVE_WINDOW: window id # ") + dialog_hex;
+        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(back) << property("root", "_NET_ACTIVE_WINDOW");
+
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(5), 0);
+    EXPECT_EQ(program.stderr_text(), "");
+}
+
+}  // namespace
