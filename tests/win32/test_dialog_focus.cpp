@@ -184,8 +184,9 @@ TEST_F(DialogFocus, ActivationRestoresTheControlThatHadTheFocusAndNothingElse)
             DestroyWindow(edit);
         SendMessageA(dlg, WM_ACTIVATE, WA_ACTIVE, 0);
         EXPECT_EQ(focused_id(), c.focus_after);
-        if (c.focus_after)
+        if (c.focus_after) {
             EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{1, 3}));
+        }
     }
 }
 
@@ -333,8 +334,9 @@ TEST_F(DialogFocus, IsDialogMessageServesAnyWindowAfterTheMessageFilter)
         EXPECT_EQ(host.filter_codes, std::vector<int>{MSGF_DIALOGBOX});
         EXPECT_EQ(focused_id(), c.focus_after);
         EXPECT_EQ(host.commands, c.commands);
-        if (c.focus_after == 2 && c.vk == VK_TAB)
+        if (c.focus_after == 2 && c.vk == VK_TAB) {
             EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{0, 4}));
+        }
     }
 }
 
@@ -418,8 +420,9 @@ TEST_F(DialogFocus, AModalDialogIsShownWhenItsLoopFirstFindsTheQueueEmpty)
         EXPECT_EQ(result, 5);
         EXPECT_EQ(seen.ever_shown, c.shown);
         EXPECT_EQ(visible_when_idle, c.shown);
-        if (c.when != EndOn::InitDialog)
+        if (c.when != EndOn::InitDialog) {
             EXPECT_FALSE(seen.visible_at_posted);
+        }
     }
 }
 
@@ -529,7 +532,7 @@ TEST_F(DialogFocus, TabInADialogWithoutAFocusedControlGoesToTheFirstTabStop)
         HWND dlg = open(fields_template(), nullptr, no_focus_proc);
         ASSERT_TRUE(dlg);
         ASSERT_EQ(GetFocus(), nullptr);
-        d.key(VK_TAB, previous ? display::ModShift : 0);
+        d.key(VK_TAB, previous ? unsigned{display::ModShift} : 0u);
         d.run_until_idle();
         EXPECT_EQ(focused_id(), previous ? 13 : 11);
     }
