@@ -34,6 +34,16 @@ Picture headless_picture(const std::function<void(HWND)>& prepare)
     return p;
 }
 
+void show_both_clicks(HWND dlg)
+{
+    CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED);
+    CheckDlgButton(dlg, IDC_CHK_PARAMS_MSG_OK, BST_CHECKED);
+    for (int id : {IDC_EDIT_WPARAM, IDC_EDIT_IN_WPARAM})
+        SetDlgItemTextA(dlg, id, "12");
+    for (int id : {IDC_EDIT_LPARAM, IDC_EDIT_IN_LPARAM})
+        SetDlgItemTextA(dlg, id, "hello");
+}
+
 int differing_pixels(const display::Image& a, const display::Image& b, RECT area)
 {
     if (a.width != b.width || a.height != b.height || a.width == 0)

@@ -19,6 +19,10 @@ struct Picture {
 // The dialog drawn once `prepare` has set its controls.
 Picture headless_picture(const std::function<void(HWND)>& prepare);
 
+// Sets the controls as a click of each button leaves them with 12 and hello typed: both boxes
+// ticked, 12 in both wParam fields, hello in both lParam fields.
+void show_both_clicks(HWND dlg);
+
 // Pixels that differ between two pictures of the same size, within `area` (all of them when it
 // is empty); -1 for pictures of other sizes.
 int differing_pixels(const display::Image& a, const display::Image& b, RECT area = {});

@@ -193,12 +193,7 @@ TEST_F(QuorvelOnX, BothButtonsDoTheirWorkOnTheScreen)
     const Picture before = headless_picture([](HWND) {});
     const Picture first = headless_picture([](HWND dlg) { CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED); });
     const Picture both = headless_picture([](HWND dlg) {
-        CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED);
-        CheckDlgButton(dlg, IDC_CHK_PARAMS_MSG_OK, BST_CHECKED);
-        for (int id : {IDC_EDIT_WPARAM, IDC_EDIT_IN_WPARAM})
-            SetDlgItemTextA(dlg, id, "12");
-        for (int id : {IDC_EDIT_LPARAM, IDC_EDIT_IN_LPARAM})
-            SetDlgItemTextA(dlg, id, "hello");
+        qtest::show_both_clicks(dlg);
     });
     // The pictures differ where the test looks: a match on the screen means something.
     ASSERT_GT(differing_pixels(before.image, first.image, first.controls.at(IDC_CHK_MSG_OK)), 0);

@@ -209,12 +209,7 @@ TEST_F(QuorvelIconOnX, UnderAWindowManagerItIsMinimizedAndRestoredWithItsFieldsR
     const Picture both = headless_picture([](HWND dlg) {
         // The focus where the clicks leave it: on the button clicked last.
         SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDC_BTN_CALL_MSG_PARAMS)), TRUE);
-        CheckDlgButton(dlg, IDC_CHK_MSG_OK, BST_CHECKED);
-        CheckDlgButton(dlg, IDC_CHK_PARAMS_MSG_OK, BST_CHECKED);
-        for (int id : {IDC_EDIT_WPARAM, IDC_EDIT_IN_WPARAM})
-            SetDlgItemTextA(dlg, id, "12");
-        for (int id : {IDC_EDIT_LPARAM, IDC_EDIT_IN_LPARAM})
-            SetDlgItemTextA(dlg, id, "hello");
+        qtest::show_both_clicks(dlg);
     });
     ASSERT_GT(differing_pixels(before.image, both.image), 0);
 

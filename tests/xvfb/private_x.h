@@ -36,6 +36,17 @@ struct Launch {
     bool close_standard = false;  // start with descriptors 0, 1 and 2 closed
 };
 
+// How to start the program against that display alone: no headless display, DPI setting or
+// Wayland inherited from the test's own environment.
+inline Launch on_display(const std::string& display, Launch how = {})
+{
+    how.env.emplace("DISPLAY", display);
+    how.env.emplace("QUORVEL_DISPLAY", std::nullopt);
+    how.env.emplace("QUORVEL_DPI", std::nullopt);
+    how.env.emplace("WAYLAND_DISPLAY", std::nullopt);
+    return how;
+}
+
 // A program of the build running in the background; what it writes to standard error is kept.
 class Program {
 public:

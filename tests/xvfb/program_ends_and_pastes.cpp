@@ -67,15 +67,7 @@ protected:
         setenv("DISPLAY", x->display().c_str(), 1);
     }
 
-    qtest::Launch on_x() const
-    {
-        qtest::Launch how;
-        how.env.emplace("DISPLAY", x->display());
-        how.env.emplace("QUORVEL_DISPLAY", std::nullopt);
-        how.env.emplace("QUORVEL_DPI", std::nullopt);
-        how.env.emplace("WAYLAND_DISPLAY", std::nullopt);
-        return how;
-    }
+    qtest::Launch on_x() const { return qtest::on_display(x->display()); }
 
     std::string xdotool(const std::string& args) const
     {

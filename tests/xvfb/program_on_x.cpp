@@ -33,15 +33,7 @@ protected:
         setenv("DISPLAY", x->display().c_str(), 1);
     }
 
-    qtest::Launch on_x(qtest::Launch how = {}) const { return on(x->display(), std::move(how)); }
-
-    static qtest::Launch on(const std::string& display, qtest::Launch how = {}) {
-        how.env.emplace("DISPLAY", display);
-        how.env.emplace("QUORVEL_DISPLAY", std::nullopt);
-        how.env.emplace("QUORVEL_DPI", std::nullopt);
-        how.env.emplace("WAYLAND_DISPLAY", std::nullopt);
-        return how;
-    }
+    qtest::Launch on_x(qtest::Launch how = {}) const { return qtest::on_display(x->display(), std::move(how)); }
 
     // The program's dialog window once it is on the screen, or "".
     std::string dialog_window() const {
@@ -114,7 +106,7 @@ TEST_F(ProgramOnX, ALostDisplayEndsItAtOnceWithOneLineEveryTime) {
         SCOPED_TRACE(round);
         qtest::PrivateX server;
         ASSERT_TRUE(server.ok()) << server.why();
-        qtest::Program program(kProgram, on(server.display()));
+        qtest::Program program(kProgram, qtest::on_display(server.display()));
         ASSERT_FALSE(trimmed(qtest::run_command("DISPLAY=" + server.display() +
                                                 " timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$'"
                                                 " 2>/dev/null | head -n 1")

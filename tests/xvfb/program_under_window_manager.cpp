@@ -41,15 +41,7 @@ protected:
             << "openbox did not take the screen";
     }
 
-    qtest::Launch on_x() const
-    {
-        qtest::Launch how;
-        how.env.emplace("DISPLAY", x->display());
-        how.env.emplace("QUORVEL_DISPLAY", std::nullopt);
-        how.env.emplace("QUORVEL_DPI", std::nullopt);
-        how.env.emplace("WAYLAND_DISPLAY", std::nullopt);
-        return how;
-    }
+    qtest::Launch on_x() const { return qtest::on_display(x->display()); }
 
     qtest::CommandRun sh(const std::string& command) const
     {
