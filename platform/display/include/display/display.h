@@ -55,6 +55,8 @@ struct SurfaceDesc {
     bool has_maximize_box = false;
     SurfaceId owner = 0;        // kept above its owner while both are shown
     bool dialog = false;        // a dialog of its owner (modal to it while the owner is disabled)
+    bool popup = false;         // a pop-up menu: no frame, placed exactly where asked, above the
+                                // others, never takes the keyboard focus from its owner
 };
 
 // Modifier bits carried by key and mouse events.

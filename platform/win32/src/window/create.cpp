@@ -45,6 +45,9 @@ display::SurfaceDesc surface_desc(const Wnd* w)
     desc.has_maximize_box = (w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX);
     desc.owner = w->owner ? w->owner->surface : 0;
     desc.dialog = w->owner && (w->style & WS_CAPTION) == WS_CAPTION;
+    // A captionless pop-up that never activates is a menu's window.
+    desc.popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION &&
+                 (w->ex_style & WS_EX_NOACTIVATE);
     return desc;
 }
 
