@@ -145,6 +145,10 @@ public:
     virtual bool wait(int timeout_ms) = 0;
     // Thread-safe; makes a current or the next wait() return.
     virtual void wake() = 0;
+    // A descriptor that wait() watches as well: once it is readable, wait() returns as it does
+    // for an event. One at a time; -1 watches none. False when this backend cannot watch one,
+    // and then only wake() ends a wait early.
+    virtual bool watch_in_wait(int fd) { (void)fd; return false; }
     virtual bool poll_event(Event& out) = 0;
 
     // Text input (input method) for the focused edit field; caret in surface coordinates.
