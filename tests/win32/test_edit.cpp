@@ -656,6 +656,67 @@ TEST(Edit, APasswordNeverLeavesTheField)
     EXPECT_EQ(d.display().primary_selection_text(), "theirs");
 }
 
+TEST(Edit, SetPasswordCharMasksTheTextAndTheRulesFollow)
+{
+    Driver d;
+    {
+        EditDialog p(150, ES_AUTOHSCROLL | ES_PASSWORD);
+        EXPECT_EQ(SendMessageA(p.edit(), EM_GETPASSWORDCHAR, 0, 0), '*');
+    }
+    EditDialog e(150, ES_AUTOHSCROLL);
+    SetWindowTextA(e.edit(), "iWi");
+    SetFocus(e.edit());
+    d.run_until_idle();
+    EXPECT_EQ(SendMessageA(e.edit(), EM_GETPASSWORDCHAR, 0, 0), 0);
+    auto caret_x = [&](int pos) {
+        SendMessageA(e.edit(), EM_SETSEL, pos, pos);
+        POINT p{};
+        GetCaretPos(&p);
+        return p.x;
+    };
+    auto extent = [&](const std::string& s) {
+        HDC dc = GetDC(e.edit());
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(e.edit(), WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &size);
+        ReleaseDC(e.edit(), dc);
+        return size.cx;
+    };
+    struct Case {
+        WPARAM ch;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {'#', "###"}, {'W', "WWW"}, {0, "iWi"}, {0x25CF, "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F"}, {0, "iWi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const bool password = c.ch != 0;
+        d.run_until_idle();
+        SendMessageA(e.edit(), EM_SETPASSWORDCHAR, c.ch, 0);
+        RECT dirty{};
+        EXPECT_TRUE(GetUpdateRect(e.edit(), &dirty, FALSE)) << "redrawn";
+        EXPECT_EQ((GetWindowLongA(e.edit(), GWL_STYLE) & ES_PASSWORD) != 0, password);
+        EXPECT_EQ(SendMessageA(e.edit(), EM_GETPASSWORDCHAR, 0, 0), static_cast<LRESULT>(c.ch));
+        EXPECT_EQ(caret_x(3) - caret_x(0), extent(c.shown));
+        EXPECT_EQ(e.text(), "iWi");
+
+        q_SetClipboardText("before");
+        d.display().set_primary_selection_text("theirs");
+        d.key('A', kCtrl);
+        d.key('C', kCtrl);
+        d.key('X', kCtrl);
+        d.run_until_idle();
+        EXPECT_EQ(clipboard(), password ? "before" : "iWi");
+        EXPECT_EQ(d.display().primary_selection_text(), password ? "theirs" : "iWi");
+        if (!password) {
+            EXPECT_EQ(e.text(), "");
+            SetWindowTextA(e.edit(), "iWi");
+        }
+        EXPECT_EQ(e.text(), "iWi");
+    }
+}
+
 namespace {
 
 WNDPROC g_edit_proc = nullptr;

@@ -389,6 +389,21 @@ void set_sel(HWND hwnd, EditState* st, WPARAM wParam, LPARAM lParam)
     select(hwnd, st, clamp(start), clamp(end));
 }
 
+// A character masks the text and makes the field a password field; 0 shows the text again. The
+// rules of a password (no copying, nothing offered as the primary selection) follow the style.
+void set_password_char(HWND hwnd, EditState* st, unsigned long ch)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    if (ch != 0 && encode_code_point(ch).empty())
+        return;
+    if (ch != 0)
+        st->password_char = ch;
+    w->style = ch ? (w->style | ES_PASSWORD) : (w->style & ~static_cast<DWORD>(ES_PASSWORD));
+    st->extents_valid = false;
+    scroll_caret_into_view(hwnd, st);
+    redraw(hwnd, st);
+}
+
 }  // namespace
 
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -553,6 +568,11 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return TRUE;
+    case EM_SETPASSWORDCHAR:
+        set_password_char(hwnd, st, static_cast<unsigned long>(wParam));
+        return 0;
+    case EM_GETPASSWORDCHAR:
+        return (style_of(hwnd) & ES_PASSWORD) ? static_cast<LRESULT>(st->password_char) : 0;
     case EM_GETLINECOUNT:
         return 1;
     case EM_CANUNDO:

@@ -11,6 +11,15 @@ std::string& text(HWND hwnd)
     return wnd_from_handle(hwnd)->text;
 }
 
+std::string password_mask(HWND hwnd)
+{
+    if (!(style_of(hwnd) & ES_PASSWORD))
+        return {};
+    auto* st = state_of<EditState>(hwnd);
+    std::string mask = st ? encode_code_point(st->password_char) : std::string{};
+    return mask.empty() ? std::string{"*"} : mask;
+}
+
 int dpi_scale(int px)
 {
     int dpi = static_cast<int>(GetDpiForSystem());
@@ -20,18 +29,19 @@ int dpi_scale(int px)
 void measure(HWND hwnd, EditState* st)
 {
     HFONT font = font_of(hwnd);
-    if (st->extents_valid && st->extents_font == font)
+    std::string mask = password_mask(hwnd);
+    if (st->extents_valid && st->extents_font == font && st->extents_mask == mask)
         return;
     const std::string& s = text(hwnd);
     MeasureDc dc(font);
     st->extents.assign(s.size(), 0);
     SIZE size{};
     int fit = 0;
-    if (style_of(hwnd) & ES_PASSWORD) {
-        // Every character shows as one '*', whatever its bytes.
+    if (!mask.empty()) {
+        // Every character shows as one mask, whatever its bytes.
         SIZE star{};
         if (dc.get())
-            GetTextExtentPoint32A(dc.get(), "*", 1, &star);
+            GetTextExtentPoint32A(dc.get(), mask.data(), static_cast<int>(mask.size()), &star);
         int x = 0;
         for (std::size_t i = 0; i < s.size();) {
             std::size_t end = next_char(s, i);
@@ -47,6 +57,7 @@ void measure(HWND hwnd, EditState* st)
     TEXTMETRICA tm{};
     st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
     st->extents_font = font;
+    st->extents_mask = std::move(mask);
     st->extents_valid = true;
 }
 
@@ -56,9 +67,9 @@ int shown_width(HWND hwnd, const std::string& s)
     if (!dc.get())
         return -1;
     std::string shown;
-    if (style_of(hwnd) & ES_PASSWORD) {
+    if (std::string mask = password_mask(hwnd); !mask.empty()) {
         for (std::size_t i = 0; i < s.size(); i = next_char(s, i))
-            shown += '*';
+            shown += mask;
     } else {
         shown = s;
     }

@@ -9,17 +9,17 @@ namespace win32::ctl::edit {
 
 namespace {
 
-void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to, bool password)
+void draw_run(HDC dc, int x, int y, const std::string& s, std::size_t from, std::size_t to, const std::string& mask)
 {
     if (to <= from)
         return;
-    if (!password) {
+    if (mask.empty()) {
         TextOutA(dc, x, y, s.data() + from, static_cast<int>(to - from));
         return;
     }
     std::string stars;
     for (std::size_t i = from; i < to; i = next_char(s, i))
-        stars += '*';
+        stars += mask;
     TextOutA(dc, x, y, stars.data(), static_cast<int>(stars.size()));
 }
 
@@ -55,7 +55,7 @@ void paint(HWND hwnd, EditState* st)
     RECT tr = text_rect(hwnd);
     IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
     SetBkMode(dc, TRANSPARENT);
-    const bool password = w->style & ES_PASSWORD;
+    const std::string password = password_mask(hwnd);
     // Only the visible part is drawn, so a long text costs no more than a short one.
     const std::string& s = w->text;
     std::size_t first = position_at(hwnd, st, tr.left);

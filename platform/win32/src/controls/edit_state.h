@@ -34,8 +34,11 @@ struct EditState : Wnd::Extension {
     std::vector<int> extents;
     bool extents_valid = false;
     HFONT extents_font = nullptr;
+    std::string extents_mask;  // the password character the extents were measured with
     int line_height = 0;
     UndoRecord undo;
+    // Shown for each character while the style has ES_PASSWORD; a code point.
+    unsigned long password_char = '*';
 
     std::size_t sel_lo() const { return std::min(anchor, caret); }
     std::size_t sel_hi() const { return std::max(anchor, caret); }
@@ -44,12 +47,14 @@ struct EditState : Wnd::Extension {
 
 // The text lives on the window itself, so that the window manager sees it as well.
 std::string& text(HWND hwnd);
+// What a password field shows for each character (UTF-8); empty when the text shows as it is.
+std::string password_mask(HWND hwnd);
 // Pixels at the display's DPI for a length at 96.
 int dpi_scale(int px);
 
 // Rebuilds the per-byte extents when the text or the font changed.
 void measure(HWND hwnd, EditState* st);
-// The width of a text as the field would show it (one '*' per character in a password field);
+// The width of a text as the field would show it (one mask per character in a password field);
 // -1 when it cannot be measured.
 int shown_width(HWND hwnd, const std::string& s);
 // Pixels from the start of the text to a position.
