@@ -684,3 +684,49 @@ TEST_F(Dialog, ACharacterTypedIntoAFieldIsNotAnAccessKey)
     EXPECT_EQ(Driver::text_of(GetDlgItem(dlg, 21)), "go");
     EXPECT_EQ(std::count(log.commands.begin(), log.commands.end(), std::pair{23, BN_CLICKED}), 0);
 }
+
+TEST_F(Dialog, AChildTemplateMakesAChildAndItsBorderBecomesAClientEdge)
+{
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool child;
+        DWORD style_after;  // of WS_CHILD, WS_POPUP and WS_BORDER
+        bool client_edge;
+    };
+    const Case cases[] = {
+        {"child and pop-up", WS_CHILD | WS_POPUP, true, WS_CHILD, false},
+        {"child with a border", WS_CHILD | WS_BORDER, true, WS_CHILD, true},
+        {"child and pop-up with a border", WS_CHILD | WS_POPUP | WS_BORDER, true, WS_CHILD, true},
+        {"plain child", WS_CHILD, true, WS_CHILD, false},
+        {"pop-up with a border", WS_POPUP | WS_BORDER, false, WS_POPUP | WS_BORDER, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        HWND parent = open(dialog_template(200, 100).bytes());
+        ASSERT_TRUE(parent);
+        win32::dlg::TemplateWriter t(c.style | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 80, 40, "");
+        t.font(8, "MS Shell Dlg");
+        t.item(kButton, {}, "A", 20, kChild | WS_TABSTOP, 5, 5, 40, 14);
+        HWND dlg = CreateDialogIndirectParamA(nullptr, t.get(), parent, nullptr, 0);
+        ASSERT_TRUE(dlg);
+        d.run_until_idle();
+        const auto style = static_cast<DWORD>(GetWindowLongA(dlg, GWL_STYLE));
+        const auto ex_style = static_cast<DWORD>(GetWindowLongA(dlg, GWL_EXSTYLE));
+        EXPECT_EQ(style & (WS_CHILD | WS_POPUP | WS_BORDER), c.style_after);
+        EXPECT_EQ((ex_style & WS_EX_CLIENTEDGE) != 0, c.client_edge);
+        EXPECT_EQ(GetAncestor(dlg, GA_PARENT) == parent, c.child);
+        EXPECT_EQ(IsChild(parent, dlg) != FALSE, c.child);
+        EXPECT_EQ(Driver::surface_of(dlg) == Driver::surface_of(parent), c.child);
+        if (c.child) {
+            // Placed in the parent's client area at its template position.
+            POINT origin{0, 0};
+            MapWindowPoints(dlg, parent, &origin, 1);
+            RECT unit{10, 10, 0, 0};
+            MapDialogRect(dlg, &unit);
+            EXPECT_EQ(origin.x, unit.left);
+            EXPECT_EQ(origin.y, unit.top);
+        }
+    }
+}

@@ -97,7 +97,18 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
     auto px = [&](int v) { return mul_div(v, bx, 4); };
     auto py = [&](int v) { return mul_div(v, by, 8); };
 
-    bool child = t.style & WS_CHILD;
+    // A window is a child or a pop-up, never both: a template that asks for both makes a child,
+    // and a child's plain border is drawn as the sunken edge of the rest of the controls.
+    DWORD style = t.style;
+    DWORD ex_style = t.ex_style;
+    bool child = style & WS_CHILD;
+    if (child) {
+        style &= ~static_cast<DWORD>(WS_POPUP);
+        if ((style & WS_CAPTION) == WS_BORDER) {
+            style &= ~static_cast<DWORD>(WS_BORDER);
+            ex_style |= WS_EX_CLIENTEDGE;
+        }
+    }
     if (HWND root = owner && !child ? GetAncestor(owner, GA_ROOT) : nullptr)
         owner = root;
     int w = std::max(0, px(t.cx)), h = std::max(0, py(t.cy));
@@ -110,14 +121,13 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
         class_name = t.window_class.name.c_str();
     else if (t.window_class.kind == NameOrOrdinal::Kind::Ordinal)
         class_name = MAKEINTRESOURCE(t.window_class.ordinal);
-    DWORD ex_style = t.ex_style;
     if (t.style & DS_MODALFRAME)
         ex_style |= WS_EX_DLGMODALFRAME;
     if (t.style & DS_CONTROL)
         ex_style |= WS_EX_CONTROLPARENT;
 
     SetLastError(0);
-    HWND dlg = CreateWindowExA(ex_style, class_name, t.caption.c_str(), t.style & ~WS_VISIBLE, pos.x, pos.y, w, h,
+    HWND dlg = CreateWindowExA(ex_style, class_name, t.caption.c_str(), style & ~WS_VISIBLE, pos.x, pos.y, w, h,
                                owner, nullptr, instance, nullptr);
     if (!dlg) {
         dialog_failure() = "the dialog: " + creation_failure(IS_INTRESOURCE(class_name)
