@@ -11,6 +11,7 @@
 #include "desktop/session.h"
 #include "gdi/dc.h"
 #include "gdi/objects.h"
+#include "menu/menu.h"
 #include "message/hooks.h"
 #include "message/input.h"
 #include "message/queue.h"
@@ -32,7 +33,8 @@ ProcessState::ProcessState()
       caret(std::make_unique<CaretState>()),
       gdi_objects(std::make_unique<gdi::ObjectTable>()),
       dcs(std::make_unique<gdi::DcTable>()),
-      drawn(std::make_unique<DrawnSurfaces>())
+      drawn(std::make_unique<DrawnSurfaces>()),
+      menus(std::make_unique<menu::MenuTable>())
 {
 }
 
@@ -159,6 +161,7 @@ void reset_for_tests()
     fresh->windows->graveyard = std::move(old->windows->graveyard);
     // A handle names one window for the process's whole life; another process may still hold one.
     fresh->windows->next_handle = old->windows->next_handle;
+    fresh->menus->next_handle = old->menus->next_handle;
     detail::g_process_state = fresh;
     delete old;
 }

@@ -26,6 +26,9 @@ struct DcTable;
 namespace desktop {
 class Session;
 }  // namespace desktop
+namespace menu {
+struct MenuTable;
+}  // namespace menu
 
 struct ProcessState {
     ProcessState();
@@ -43,6 +46,7 @@ struct ProcessState {
     std::unique_ptr<gdi::ObjectTable> gdi_objects;
     std::unique_ptr<gdi::DcTable> dcs;
     std::unique_ptr<DrawnSurfaces> drawn;  // what waits to be presented
+    std::unique_ptr<menu::MenuTable> menus;  // pop-up menus, and the one on the screen
     HCURSOR cursor = nullptr;              // SetCursor's
 };
 

@@ -672,6 +672,61 @@ BOOL CallMsgFilterA(LPMSG msg, int code);
 #define SetWindowsHookEx SetWindowsHookExA
 #define CallMsgFilter CallMsgFilterA
 
+// ---- Pop-up menus -------------------------------------------------------------------
+#define MF_INSERT 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_UNCHECKED 0x00000000L
+#define MF_STRING 0x00000000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_BITMAP 0x00000004L
+#define MF_CHECKED 0x00000008L
+#define MF_POPUP 0x00000010L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
+#define MF_HILITE 0x00000080L
+#define MF_OWNERDRAW 0x00000100L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define MF_DEFAULT 0x00001000L
+#define MF_MOUSESELECT 0x00008000L
+
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_UNINITMENUPOPUP 0x0125
+#define WM_EXITMENULOOP 0x0212
+#define MSGF_MENU 2
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_POPUP_ALREADY_ACTIVE 1446L
+
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem);
+// The previous state of the item (MF_ENABLED, MF_GRAYED, MF_DISABLED; MF_CHECKED or MF_UNCHECKED),
+// or -1 when there is no such item.
+BOOL EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable);
+DWORD CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int pos);
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd, const RECT* rect);
+BOOL EndMenu();
+#define AppendMenu AppendMenuA
+
 // ---- Carets ---------------------------------------------------------------------------
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();

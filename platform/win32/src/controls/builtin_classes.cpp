@@ -1,6 +1,7 @@
 #include "controls/builtin_classes.h"
 
 #include "controls/control_util.h"
+#include "menu/menu.h"
 
 namespace win32 {
 
@@ -29,6 +30,7 @@ void register_builtin_classes()
         wc.lpszClassName = p.name;
         RegisterClassA(&wc);
     }
+    menu::register_menu_class();
 }
 
 }  // namespace win32

@@ -1,4 +1,5 @@
-// The predefined window classes ("Button", "Edit", "Static" and the dialog class "#32770").
+// The predefined window classes ("Button", "Edit", "Static", the dialog class "#32770" and the
+// menu class "#32768").
 #pragma once
 
 namespace win32 {
