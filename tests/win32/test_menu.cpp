@@ -85,9 +85,13 @@ HMENU sample_menu()
     return m;
 }
 
+// This process's menu window (FindWindow would look at the other programs of the desktop too).
 HWND menu_window()
 {
-    return FindWindowA("#32768", nullptr);
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (Driver::class_of(w) == "#32768")
+            return w;
+    return nullptr;
 }
 
 // Where item i of the menu lies in its window.
