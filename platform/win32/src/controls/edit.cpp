@@ -522,6 +522,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
 
+    case WM_CONTEXTMENU:
+        show_context_menu(hwnd, st, lParam);
+        return 0;
+
     case WM_CUT:
         // A password cannot be copied, so cutting it would only lose it.
         if (style_of(hwnd) & (ES_READONLY | ES_PASSWORD))

@@ -70,4 +70,8 @@ void place_caret(HWND hwnd, EditState* st);
 
 void paint(HWND hwnd, EditState* st);
 
+// Opens the context menu at a screen point (lParam of WM_CONTEXTMENU; -1 from the keyboard: at
+// the caret) and carries out what is chosen.
+void show_context_menu(HWND hwnd, EditState* st, LPARAM where);
+
 }  // namespace win32::ctl::edit

@@ -208,6 +208,27 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return control_colour(wParam, msg);
     case WM_NCACTIVATE:
         return TRUE;
+    // A context menu is asked for by a right-button release (at its screen point), by Shift+F10
+    // and by the Menu key (lParam -1); a child that shows none passes the request to its parent.
+    case WM_RBUTTONUP: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0)
+            send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_APPS)
+            send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_CONTEXTMENU:
+        if (w->parent && (w->style & WS_CHILD))
+            return send(w->parent, WM_CONTEXTMENU, wParam, lParam);
+        return 0;
     default:
         return 0;
     }
