@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "display/png.h"
 #include "display/sdl.h"
@@ -487,6 +489,63 @@ TEST_F(SdlOnX, ManyWakeUpsLeaveInputAloneAndOneMoreStillWakes) {
     xt::drain(*backend);
     backend->wake();
     EXPECT_TRUE(backend->wait(0)) << "once taken, a wake-up can be queued again";
+}
+
+// Voluntary context switches of the calling thread so far: each sleep that ends is one.
+long own_sleeps() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST_F(SdlOnX, AWatchedDescriptorEndsTheWaitAndAWakeStillDoes) {
+    open({900, 600, 60, 40}, kGrey);
+    xt::drain(*backend);
+    enum How { kReadableBefore, kWrittenByAnotherThread, kWokenByAnotherThread };
+    for (How how : {kReadableBefore, kWrittenByAnotherThread, kWokenByAnotherThread}) {
+        SCOPED_TRACE(how);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_TRUE(backend->watch_in_wait(fds[0]));
+        if (how == kReadableBefore) {
+            EXPECT_EQ(write(fds[1], "x", 1), 1);
+        }
+        std::thread other([&] {
+            if (how == kReadableBefore) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (how == kWrittenByAnotherThread) {
+                EXPECT_EQ(write(fds[1], "x", 1), 1);
+            } else {
+                backend->wake();
+            }
+        });
+        // Long enough that only the descriptor or the wake-up can end it.
+        EXPECT_TRUE(backend->wait(20000));
+        other.join();
+        Event e;
+        EXPECT_FALSE(backend->poll_event(e)) << "neither is an event";
+        EXPECT_TRUE(backend->watch_in_wait(-1));
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
+TEST_F(SdlOnX, AnIdleWatchedWaitSleepsOnce) {
+    open({900, 500, 60, 40}, kGrey);
+    xt::drain(*backend);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(backend->watch_in_wait(fds[0]));
+    const long before = own_sleeps();
+    EXPECT_FALSE(backend->wait(300));
+    const long sleeps = own_sleeps() - before;
+    EXPECT_GE(sleeps, 1);
+    EXPECT_LE(sleeps, 2) << "the wait woke up while nothing happened";
+    backend->watch_in_wait(-1);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST_F(SdlOnX, ClipboardRoundTripsUtf8) {

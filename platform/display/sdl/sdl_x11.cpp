@@ -45,6 +45,7 @@ Xlib load_xlib()
     borrow(lib, f.set_wire_to_event, "XESetWireToEvent");
     borrow(lib, f.bell, "XBell");
     borrow(lib, f.flush, "XFlush");
+    borrow(lib, f.pending, "XPending");
     borrow(lib, f.create_simple_window, "XCreateSimpleWindow");
     borrow(lib, f.destroy_window, "XDestroyWindow");
     borrow(lib, f.select_input, "XSelectInput");
@@ -63,7 +64,7 @@ Xlib load_xlib()
 bool Xlib::complete() const
 {
     return intern_atom && intern_atoms && change_property && get_window_property && delete_property &&
-           set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush &&
+           set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush && pending &&
            create_simple_window && destroy_window && select_input && set_selection_owner &&
            get_selection_owner && convert_selection && send_event && check_if_event && free;
 }

@@ -23,6 +23,7 @@ struct Xlib {
     WireToEvent (*set_wire_to_event)(Display*, int, WireToEvent) = nullptr;
     decltype(&XBell) bell = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XPending) pending = nullptr;
     decltype(&XCreateSimpleWindow) create_simple_window = nullptr;
     decltype(&XDestroyWindow) destroy_window = nullptr;
     decltype(&XSelectInput) select_input = nullptr;
