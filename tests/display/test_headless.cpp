@@ -110,6 +110,22 @@ TEST(HeadlessBackend, NewSurfaceIsBlankHiddenAndRecordsItsDescription) {
     EXPECT_EQ(b.surface_ids(), (std::vector<display::SurfaceId>{owner, id}));
 }
 
+TEST(HeadlessBackend, PopupIsRecordedAndStaysAboveWhatIsRaised) {
+    HeadlessBackend b;
+    auto owner = b.create_surface(desc_at({0, 0, 20, 20}));
+    SurfaceDesc d = desc_at({5, 6, 7, 8}, "menu");
+    d.owner = owner;
+    d.popup = true;
+    auto menu = b.create_surface(d);
+    auto later = b.create_surface(desc_at({0, 0, 20, 20}));
+    ASSERT_NE(b.surface(menu), nullptr);
+    EXPECT_TRUE(b.surface(menu)->desc.popup);
+    EXPECT_FALSE(b.surface(later)->desc.popup);
+    EXPECT_EQ(b.stacking(), (std::vector<display::SurfaceId>{owner, later, menu}));
+    b.raise(owner);
+    EXPECT_EQ(b.stacking(), (std::vector<display::SurfaceId>{later, owner, menu}));
+}
+
 TEST(HeadlessBackend, TitleShowRaiseAndIconAreRecorded) {
     HeadlessBackend b;
     auto a = b.create_surface(desc_at({0, 0, 2, 2}));

@@ -80,6 +80,7 @@ SurfaceId HeadlessBackend::create_surface(const SurfaceDesc& desc) {
     s.owner = desc.owner;
     s.pixels.assign(area_of(desc.frame), kBlankPixel);
     stacking_.push_back(id);
+    keep_popups_on_top_locked();
     ++counters_.surfaces_created;
     return id;
 }
@@ -160,6 +161,14 @@ void HeadlessBackend::raise(SurfaceId id) {
     ++s->raise_count;
     std::erase(stacking_, id);
     stacking_.push_back(id);
+    keep_popups_on_top_locked();
+}
+
+void HeadlessBackend::keep_popups_on_top_locked() {
+    std::stable_partition(stacking_.begin(), stacking_.end(), [this](SurfaceId id) {
+        const HeadlessSurface* s = find(id);
+        return !s || !s->desc.popup;
+    });
 }
 
 void HeadlessBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) {

@@ -203,11 +203,15 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!desc.app_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    // A menu's window: no frame and no task-bar entry; on X11 SDL makes it override-redirect
+    // (placed exactly, above the managed windows, never managed or focused by the desktop).
+    if (desc.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
     const Rect& f = desc.frame;
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x, f.y, std::max(f.width, 1),
                                           std::max(f.height, 1), flags);
     if (!window) return 0;
-    sdl::offer_frame_functions(window, desc);
+    const bool mapped_by_us = desc.popup && sdl::prepare_popup(window);
+    if (!desc.popup) sdl::offer_frame_functions(window, desc);
     attach_x(window);
     unsigned long xid = 0;
     SDL_SysWMinfo info;
@@ -222,11 +226,12 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->window = window;
     w->sdl_id = SDL_GetWindowID(window);
     w->xid = xid;
+    w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
     w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
                      0x00FFFFFF);
-    if (Window* owner = find(desc.owner)) {
+    if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
     }
@@ -275,6 +280,10 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     Window* w = find_live(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (w->mapped_by_us) {
+        sdl::map_popup(w->window, visible);
+        return;
+    }
     if (!visible) {
         SDL_HideWindow(w->window);
         return;
@@ -313,6 +322,11 @@ void SdlBackend::restore(SurfaceId id) {
 void SdlBackend::raise(SurfaceId id) {
     Window* w = find_live(id);
     if (!w) return;
+    if (w->mapped_by_us) {
+        // Raised, never activated: the keyboard stays with its owner.
+        if (w->visible) sdl::map_popup(w->window, true);
+        return;
+    }
     SDL_RaiseWindow(w->window);
     // Without a window manager nobody hands the keyboard back to an owner whose message box
     // has closed; with one, this only repeats what the activation asked for.

@@ -29,6 +29,7 @@ struct Window {
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
     bool enabled = true;                 // takes input; its dialogs are modal to it when not
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
+    bool mapped_by_us = false;           // a pop-up shown and hidden through the X link
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.
     bool lost = false;

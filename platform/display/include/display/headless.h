@@ -104,7 +104,7 @@ public:
     // Null for an id that is not (or no longer) a surface.
     const HeadlessSurface* surface(SurfaceId id) const;
     std::vector<SurfaceId> surface_ids() const;    // in creation order
-    // Raise order: last raised (or created) last.
+    // Raise order: last raised (or created) last; pop-up surfaces stay above all others.
     std::vector<SurfaceId> stacking() const;
     // The pixel at (x, y) of a surface, or nullopt outside it.
     std::optional<std::uint32_t> pixel(SurfaceId id, int x, int y) const;
@@ -135,6 +135,7 @@ private:
     // Makes a sleeping wait() look again; the descriptor is written once until a sleeper reads it.
     void signal_sleepers_locked();
     void drain_wake_fd_locked();
+    void keep_popups_on_top_locked();
     void push_termination_locked(SurfaceId id);
     void apply_desktop_state_locked(const Event& event);
 
