@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include "display/headless.h"
 
@@ -32,6 +34,20 @@ std::vector<EventType> drain(HeadlessBackend& b) {
     while (b.poll_event(e)) types.push_back(e.type);
     return types;
 }
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe(fds) == 0) read_end = fds[0], write_end = fds[1];
+    }
+    ~Pipe() {
+        for (int fd : {read_end, write_end})
+            if (fd >= 0) close(fd);
+    }
+    void put() const { EXPECT_EQ(write(write_end, "x", 1), 1); }
+};
 
 // Blocks until another thread sleeps in wait(); the helper thread polls so the waiter need not.
 void until_asleep(const HeadlessBackend& b) {
@@ -92,6 +108,22 @@ TEST(HeadlessBackend, NewSurfaceIsBlankHiddenAndRecordsItsDescription) {
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x) ASSERT_EQ(px.row(y)[x], HeadlessBackend::kBlankPixel);
     EXPECT_EQ(b.surface_ids(), (std::vector<display::SurfaceId>{owner, id}));
+}
+
+TEST(HeadlessBackend, PopupIsRecordedAndStaysAboveWhatIsRaised) {
+    HeadlessBackend b;
+    auto owner = b.create_surface(desc_at({0, 0, 20, 20}));
+    SurfaceDesc d = desc_at({5, 6, 7, 8}, "menu");
+    d.owner = owner;
+    d.popup = true;
+    auto menu = b.create_surface(d);
+    auto later = b.create_surface(desc_at({0, 0, 20, 20}));
+    ASSERT_NE(b.surface(menu), nullptr);
+    EXPECT_TRUE(b.surface(menu)->desc.popup);
+    EXPECT_FALSE(b.surface(later)->desc.popup);
+    EXPECT_EQ(b.stacking(), (std::vector<display::SurfaceId>{owner, later, menu}));
+    b.raise(owner);
+    EXPECT_EQ(b.stacking(), (std::vector<display::SurfaceId>{later, owner, menu}));
 }
 
 TEST(HeadlessBackend, TitleShowRaiseAndIconAreRecorded) {
@@ -297,11 +329,17 @@ TEST(HeadlessBackendWait, TimeoutWithNothingToDoReturnsFalse) {
 
 TEST(HeadlessBackendWait, SleeperIsWokenByAnotherThreadWithoutSpinning) {
     // A long timeout must not matter either: the sleeper wakes for the event, not the clock.
-    struct Case { const char* name; bool by_inject; int timeout_ms; };
+    // Watching a descriptor that stays idle changes none of it.
+    struct Case { const char* name; bool by_inject; int timeout_ms; bool watching = false; };
     for (Case c : {Case{"wake", false, -1}, Case{"inject", true, -1}, Case{"wake before a long timeout", false, 600000},
-                   Case{"inject before a long timeout", true, 600000}}) {
+                   Case{"inject before a long timeout", true, 600000}, Case{"wake while watching", false, -1, true},
+                   Case{"inject while watching", true, 600000, true}}) {
         SCOPED_TRACE(c.name);
         HeadlessBackend b;
+        Pipe idle;
+        if (c.watching) {
+            ASSERT_TRUE(b.watch_in_wait(idle.read_end));
+        }
         auto id = b.create_surface(desc_at({0, 0, 1, 1}));
         std::thread other([&] {
             until_asleep(b);
@@ -329,4 +367,48 @@ TEST(HeadlessBackendWait, CapEndsAnEndlessWaitAndIsCounted) {
     b.wake();
     EXPECT_TRUE(b.wait(-1));
     EXPECT_EQ(b.counters().capped, 1);
+}
+
+TEST(HeadlessBackendWait, WatchedDescriptorEndsTheWaitOnceReadable) {
+    for (bool before_the_wait : {true, false}) {
+        SCOPED_TRACE(before_the_wait ? "readable before the wait" : "readable while asleep");
+        HeadlessBackend b;
+        Pipe p;
+        ASSERT_TRUE(b.watch_in_wait(p.read_end));
+        if (before_the_wait) p.put();
+        std::thread other([&] {
+            if (before_the_wait) return;
+            until_asleep(b);
+            p.put();
+        });
+        EXPECT_TRUE(b.wait(-1));
+        other.join();
+        const auto c = b.counters();
+        EXPECT_EQ(c.wakes, 0);
+        EXPECT_EQ(c.wakeups, 1);
+        EXPECT_EQ(b.pending_events(), 0u);
+        // It stays readable: every wait ends at once until the descriptor is read or let go.
+        EXPECT_TRUE(b.wait(0));
+        EXPECT_TRUE(b.watch_in_wait(-1));
+        EXPECT_FALSE(b.wait(0));
+        EXPECT_FALSE(b.wait(5));
+    }
+}
+
+TEST(HeadlessBackendWait, IdleWatchedWaitMakesNoWakeupUntilWoken) {
+    HeadlessBackend b;
+    Pipe idle;
+    ASSERT_TRUE(b.watch_in_wait(idle.read_end));
+    bool result = false;
+    std::thread waiter([&] { result = b.wait(-1); });
+    until_asleep(b);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(b.counters().wakeups, 0) << "an idle wait woke up";
+    b.wake();
+    waiter.join();
+    EXPECT_TRUE(result);
+    const auto c = b.counters();
+    EXPECT_EQ(c.blocked, 1);
+    EXPECT_GE(c.wakeups, 1);
+    EXPECT_LE(c.wakeups, 2);
 }

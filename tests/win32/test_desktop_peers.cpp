@@ -405,6 +405,9 @@ TEST_F(ForeignWindows, AnIdlePeerSleepsUntilASendWakesIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(switches_of(peer->pid), before) << "an idle peer woke: something polls";
     EXPECT_EQ(SendMessageA(peer->window, kEcho, 2, 0), 1002);
+    // The answer comes before the peer's thread is back asleep, which is when the count moves.
+    for (int i = 0; i < 200 && switches_of(peer->pid) == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(switches_of(peer->pid), before) << "the count sees a wake-up";
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "display/png.h"
 #include "display/sdl.h"
@@ -280,6 +282,56 @@ TEST_F(SdlOnX, OnlyAppWindowsGetATaskBarEntry) {
     }
 }
 
+TEST_F(SdlOnX, APopupIsPlacedExactlyAboveItsOwnerAndLeavesItTheKeyboard) {
+    std::string owner_xid;
+    const display::SurfaceId owner = open({200, 200, 200, 150}, kGrey, &owner_xid);
+    focus(owner_xid);
+    xt::drain(*backend);
+    display::SurfaceDesc desc;
+    desc.frame = {250, 230, 60, 40};
+    desc.title = xt::unique_title("popup");
+    desc.owner = owner;
+    desc.app_window = false;
+    desc.has_close_box = false;
+    desc.popup = true;
+    const display::SurfaceId id = backend->create_surface(desc);
+    ASSERT_NE(id, 0u);
+    fill(id, {0, 0, 60, 40}, kRed);
+    backend->show(id, true);
+    const std::string xid = xt::window_with_title(desc.title);
+    ASSERT_FALSE(xid.empty());
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed && e.surface == id; },
+                               &seen));
+    backend->raise(id);
+    for (const Event& e : xt::drain(*backend)) seen.push_back(e);
+    for (const Event& e : seen) {
+        EXPECT_NE(e.type, EventType::FocusLost) << "the owner lost the keyboard";
+        EXPECT_NE(e.type, EventType::FocusGained) << "surface " << e.surface << " took the keyboard";
+    }
+    EXPECT_EQ(xt::run("xdotool getwindowfocus"), owner_xid);
+
+    const std::string info = xt::run("xwininfo -id " + xid);
+    EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left X:  250"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  230"), std::string::npos) << info;
+    EXPECT_NE(xt::run("xprop -id " + xid + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+              std::string::npos);
+    EXPECT_NE(xt::run("xprop -id " + xid + " _NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+    EXPECT_NE(xt::run("xprop -id " + xid + " WM_HINTS").find("input focus: False"), std::string::npos);
+    const display::Image shot = xt::grab({249, 229, 62, 42});
+    ASSERT_EQ(shot.width, 62);
+    EXPECT_EQ(shot.at(1, 1), kRed);
+    EXPECT_EQ(shot.at(60, 40), kRed);
+    EXPECT_EQ(shot.at(0, 0), kGrey) << "the owner's pixels around it";
+    EXPECT_EQ(shot.at(61, 41), kGrey);
+
+    backend->show(id, false);
+    xt::drain(*backend);
+    EXPECT_NE(xt::run("xwininfo -id " + xid).find("IsUnMapped"), std::string::npos);
+    EXPECT_EQ(xt::run("xdotool getwindowfocus"), owner_xid);
+}
+
 TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
     const Rect frame{500, 400, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);
@@ -487,6 +539,63 @@ TEST_F(SdlOnX, ManyWakeUpsLeaveInputAloneAndOneMoreStillWakes) {
     xt::drain(*backend);
     backend->wake();
     EXPECT_TRUE(backend->wait(0)) << "once taken, a wake-up can be queued again";
+}
+
+// Voluntary context switches of the calling thread so far: each sleep that ends is one.
+long own_sleeps() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST_F(SdlOnX, AWatchedDescriptorEndsTheWaitAndAWakeStillDoes) {
+    open({900, 600, 60, 40}, kGrey);
+    xt::drain(*backend);
+    enum How { kReadableBefore, kWrittenByAnotherThread, kWokenByAnotherThread };
+    for (How how : {kReadableBefore, kWrittenByAnotherThread, kWokenByAnotherThread}) {
+        SCOPED_TRACE(how);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_TRUE(backend->watch_in_wait(fds[0]));
+        if (how == kReadableBefore) {
+            EXPECT_EQ(write(fds[1], "x", 1), 1);
+        }
+        std::thread other([&] {
+            if (how == kReadableBefore) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (how == kWrittenByAnotherThread) {
+                EXPECT_EQ(write(fds[1], "x", 1), 1);
+            } else {
+                backend->wake();
+            }
+        });
+        // Long enough that only the descriptor or the wake-up can end it.
+        EXPECT_TRUE(backend->wait(20000));
+        other.join();
+        Event e;
+        EXPECT_FALSE(backend->poll_event(e)) << "neither is an event";
+        EXPECT_TRUE(backend->watch_in_wait(-1));
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
+TEST_F(SdlOnX, AnIdleWatchedWaitSleepsOnce) {
+    open({900, 500, 60, 40}, kGrey);
+    xt::drain(*backend);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(backend->watch_in_wait(fds[0]));
+    const long before = own_sleeps();
+    EXPECT_FALSE(backend->wait(300));
+    const long sleeps = own_sleeps() - before;
+    EXPECT_GE(sleeps, 1);
+    EXPECT_LE(sleeps, 2) << "the wait woke up while nothing happened";
+    backend->watch_in_wait(-1);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST_F(SdlOnX, ClipboardRoundTripsUtf8) {

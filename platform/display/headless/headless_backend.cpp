@@ -1,14 +1,24 @@
 #include "display/headless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "display/termination.h"
 
 namespace display {
 
-HeadlessBackend::HeadlessBackend() { register_termination_wake(this); }
-HeadlessBackend::~HeadlessBackend() { withdraw_termination_wake(this); }
+HeadlessBackend::HeadlessBackend() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    register_termination_wake(this);
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    withdraw_termination_wake(this);
+    if (wake_fd_ >= 0) close(wake_fd_);
+}
 
 void HeadlessBackend::push_termination_locked(SurfaceId id) {
     Event e;
@@ -70,6 +80,7 @@ SurfaceId HeadlessBackend::create_surface(const SurfaceDesc& desc) {
     s.owner = desc.owner;
     s.pixels.assign(area_of(desc.frame), kBlankPixel);
     stacking_.push_back(id);
+    keep_popups_on_top_locked();
     ++counters_.surfaces_created;
     return id;
 }
@@ -150,6 +161,14 @@ void HeadlessBackend::raise(SurfaceId id) {
     ++s->raise_count;
     std::erase(stacking_, id);
     stacking_.push_back(id);
+    keep_popups_on_top_locked();
+}
+
+void HeadlessBackend::keep_popups_on_top_locked() {
+    std::stable_partition(stacking_.begin(), stacking_.end(), [this](SurfaceId id) {
+        const HeadlessSurface* s = find(id);
+        return !s || !s->desc.popup;
+    });
 }
 
 void HeadlessBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPixels& small) {
@@ -194,34 +213,69 @@ bool HeadlessBackend::wait(int timeout_ms) {
         limit = wait_cap_ms_;
         capped = true;
     }
-    if (!ready() && limit != 0) {
+    bool watched_ready = false;
+    if (!ready() && limit == 0 && watched_fd_ >= 0) {
+        pollfd fd{watched_fd_, POLLIN, 0};
+        watched_ready = poll(&fd, 1, 0) > 0;
+    } else if (!ready() && limit != 0) {
         ++counters_.blocked;
         ++sleepers_;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
         while (!ready()) {
-            if (limit < 0) {
-                cv_.wait(lock);
-            } else if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
-                ++counters_.wakeups;
+            int left = -1;
+            if (limit >= 0) {
+                const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+            }
+            pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {watched_fd_, POLLIN, 0}};
+            const nfds_t count = watched_fd_ >= 0 ? 2 : 1;
+            lock.unlock();
+            const int got = poll(fds, count, left);
+            lock.lock();
+            if (got < 0 && errno == EINTR) continue;
+            ++counters_.wakeups;
+            if (got <= 0) break;  // the time is up (or poll failed, which must not spin)
+            // Going back to sleep, this thread takes the signal down; returning, it leaves it
+            // to the last sleeper, so that every other sleeper looks too.
+            if (!ready()) drain_wake_fd_locked();
+            if (count == 2 && fds[1].revents) {
+                watched_ready = true;
                 break;
             }
-            ++counters_.wakeups;
         }
-        --sleepers_;
+        if (--sleepers_ == 0) drain_wake_fd_locked();
     }
-    const bool result = ready();
+    const bool result = ready() || watched_ready;
     if (!result && capped) ++counters_.capped;
     woken_ = false;
     return result;
 }
 
+void HeadlessBackend::signal_sleepers_locked() {
+    // A wait that is not asleep yet looks at the state under the lock before it sleeps.
+    if (sleepers_ == 0 || wake_fd_set_) return;
+    const std::uint64_t one = 1;
+    if (write(wake_fd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) wake_fd_set_ = true;
+}
+
+void HeadlessBackend::drain_wake_fd_locked() {
+    if (!wake_fd_set_) return;
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
+    wake_fd_set_ = false;
+}
+
 void HeadlessBackend::wake() {
-    {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-        ++counters_.wakes;
-    }
-    cv_.notify_all();
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    ++counters_.wakes;
+    signal_sleepers_locked();
+}
+
+bool HeadlessBackend::watch_in_wait(int fd) {
+    std::lock_guard lock(mutex_);
+    watched_fd_ = fd;
+    return true;
 }
 
 bool HeadlessBackend::poll_event(Event& out) {
@@ -244,7 +298,7 @@ bool HeadlessBackend::poll_event(Event& out) {
 
 void HeadlessBackend::push_event_locked(Event event) {
     events_.push_back(std::move(event));
-    cv_.notify_all();
+    signal_sleepers_locked();
 }
 
 void HeadlessBackend::apply_desktop_state_locked(const Event& event) {

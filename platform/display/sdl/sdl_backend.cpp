@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "display/sdl.h"
@@ -98,7 +100,8 @@ int choose_dpi() {
     return 96;
 }
 
-SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()) {
+SdlBackend::SdlBackend()
+    : wake_event_(SDL_RegisterEvents(1)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), dpi_(choose_dpi()) {
     // Out of event numbers (another part of the program took them all): any user event wakes.
     if (wake_event_ == static_cast<std::uint32_t>(-1)) wake_event_ = SDL_USEREVENT;
     // SDL starts with text input on; the edit control turns it on while it has the focus.
@@ -108,6 +111,7 @@ SdlBackend::SdlBackend() : wake_event_(SDL_RegisterEvents(1)), dpi_(choose_dpi()
         SDL_EventState(type, SDL_DISABLE);
     const char* driver = SDL_GetCurrentVideoDriver();
     x11_ = driver && std::strcmp(driver, "x11") == 0 && xlib().complete();
+    if (wake_fd_ < 0) x11_ = false;  // the X11 wait could not be woken
     register_termination_wake(this);
 }
 
@@ -119,7 +123,9 @@ SdlBackend::~SdlBackend() {
         (void)x_.release();
         return;
     }
+    polls_x_ = false;
     x_.reset();
+    if (wake_fd_ >= 0) close(wake_fd_);
     for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -155,6 +161,7 @@ void SdlBackend::attach_x(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     x_ = std::make_unique<XLink>(info.info.x11.display, xlib(), [this] { wake(); });
+    polls_x_ = true;
 }
 
 XLink* SdlBackend::xlink() {
@@ -196,11 +203,15 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!desc.app_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    // A menu's window: no frame and no task-bar entry; on X11 SDL makes it override-redirect
+    // (placed exactly, above the managed windows, never managed or focused by the desktop).
+    if (desc.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
     const Rect& f = desc.frame;
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x, f.y, std::max(f.width, 1),
                                           std::max(f.height, 1), flags);
     if (!window) return 0;
-    sdl::offer_frame_functions(window, desc);
+    const bool mapped_by_us = desc.popup && sdl::prepare_popup(window);
+    if (!desc.popup) sdl::offer_frame_functions(window, desc);
     attach_x(window);
     unsigned long xid = 0;
     SDL_SysWMinfo info;
@@ -215,11 +226,12 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->window = window;
     w->sdl_id = SDL_GetWindowID(window);
     w->xid = xid;
+    w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
     w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
                      0x00FFFFFF);
-    if (Window* owner = find(desc.owner)) {
+    if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
     }
@@ -268,6 +280,10 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     Window* w = find_live(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (w->mapped_by_us) {
+        sdl::map_popup(w->window, visible);
+        return;
+    }
     if (!visible) {
         SDL_HideWindow(w->window);
         return;
@@ -306,6 +322,11 @@ void SdlBackend::restore(SurfaceId id) {
 void SdlBackend::raise(SurfaceId id) {
     Window* w = find_live(id);
     if (!w) return;
+    if (w->mapped_by_us) {
+        // Raised, never activated: the keyboard stays with its owner.
+        if (w->visible) sdl::map_popup(w->window, true);
+        return;
+    }
     SDL_RaiseWindow(w->window);
     // Without a window manager nobody hands the keyboard back to an owner whose message box
     // has closed; with one, this only repeats what the activation asked for.
@@ -375,17 +396,52 @@ void SdlBackend::present_whole(Window& w) {
 bool SdlBackend::wait(int timeout_ms) {
     watch_termination_signals();
     if (!pending_.empty() || (x_ && x_->has_pending())) return true;
+    if (x_) return wait_on_x(timeout_ms);
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
     return got == 1;
 }
 
+bool SdlBackend::wait_on_x(int timeout_ms) {
+    // What SDL's own wait does first, and then a sleep that can watch more than SDL's
+    // connection; a wake-up needs no round trip through SDL's queue or a second connection.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_->has_pending()) return true;
+    Display* dpy = x_->display();
+    // Flushes what SDL and we asked of the server; events that Xlib already read are not on
+    // the socket any more, and poll() would not see them.
+    if (xlib().pending(dpy) > 0) return true;
+    pollfd fds[3] = {{ConnectionNumber(dpy), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {watched_fd_, POLLIN, 0}};
+    const int got = poll(fds, watched_fd_ >= 0 ? 3 : 2, timeout_ms);
+    if (got < 0) return errno == EINTR;  // a signal: its request may be waiting
+    if (fds[1].revents) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
+        // Cleared after the read: a wake() that finds it still set has been seen by this return.
+        wake_fd_set_ = false;
+    }
+    return got > 0;
+}
+
 void SdlBackend::wake() {
+    if (polls_x_.load()) {
+        // An eventfd's write is safe from any thread and from a signal handler.
+        if (wake_fd_set_.exchange(true)) return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
+        return;
+    }
     // One wake-up in the queue is enough; a thread that wakes in a loop must not fill SDL's
     // queue (which then drops input) while this thread is busy.
     if (wake_queued_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
     SDL_PushEvent(&e);
+}
+
+bool SdlBackend::watch_in_wait(int fd) {
+    if (!x11_ || !xlink()) return false;
+    watched_fd_ = fd;
+    return true;
 }
 
 bool SdlBackend::poll_event(Event& out) {

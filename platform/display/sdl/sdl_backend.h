@@ -29,6 +29,7 @@ struct Window {
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
     bool enabled = true;                 // takes input; its dialogs are modal to it when not
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
+    bool mapped_by_us = false;           // a pop-up shown and hidden through the X link
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.
     bool lost = false;
@@ -62,8 +63,13 @@ public:
     PixelBuffer pixels(SurfaceId id) override;
     void present(SurfaceId id, const std::vector<Rect>& changed) override;
 
+    // On X11, once the backend has SDL's connection: SDL's events pumped, then a sleep in poll()
+    // on the connection, the wake-up descriptor and the watched one. Elsewhere SDL's own wait.
     bool wait(int timeout_ms) override;
+    // Thread-safe and async-signal-safe on X11 (an eventfd); elsewhere an SDL event.
     void wake() override;
+    // X11 only.
+    bool watch_in_wait(int fd) override;
     bool poll_event(Event& out) override;
 
     void start_text_input(SurfaceId id, const Rect& caret) override;
@@ -90,6 +96,7 @@ private:
     void report_lost_windows();
     Window* find_sdl(std::uint32_t sdl_window_id);
     void present_whole(Window& w);
+    bool wait_on_x(int timeout_ms);
     // Appends the display events that one SDL event stands for (often none).
     void translate(const SDL_Event& e);
     void translate_window_event(const SDL_WindowEvent& e);
@@ -104,7 +111,11 @@ private:
     SurfaceId next_id_ = 1;
     SurfaceId focused_ = 0;
     std::uint32_t wake_event_ = 0;
-    std::atomic<bool> wake_queued_{false};
+    std::atomic<bool> wake_queued_{false};  // an SDL wake event is in SDL's queue
+    int wake_fd_ = -1;                      // eventfd that the X11 wait polls
+    std::atomic<bool> wake_fd_set_{false};  // written and not read yet
+    std::atomic<bool> polls_x_{false};      // the wait sleeps in poll(): x_ is there
+    int watched_fd_ = -1;
     int dpi_ = 96;
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event

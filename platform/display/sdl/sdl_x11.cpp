@@ -45,8 +45,11 @@ Xlib load_xlib()
     borrow(lib, f.set_wire_to_event, "XESetWireToEvent");
     borrow(lib, f.bell, "XBell");
     borrow(lib, f.flush, "XFlush");
+    borrow(lib, f.pending, "XPending");
     borrow(lib, f.create_simple_window, "XCreateSimpleWindow");
     borrow(lib, f.destroy_window, "XDestroyWindow");
+    borrow(lib, f.map_raised, "XMapRaised");
+    borrow(lib, f.unmap_window, "XUnmapWindow");
     borrow(lib, f.select_input, "XSelectInput");
     borrow(lib, f.set_selection_owner, "XSetSelectionOwner");
     borrow(lib, f.get_selection_owner, "XGetSelectionOwner");
@@ -63,7 +66,7 @@ Xlib load_xlib()
 bool Xlib::complete() const
 {
     return intern_atom && intern_atoms && change_property && get_window_property && delete_property &&
-           set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush &&
+           set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush && pending &&
            create_simple_window && destroy_window && select_input && set_selection_owner &&
            get_selection_owner && convert_selection && send_event && check_if_event && free;
 }
@@ -187,6 +190,42 @@ void ask_to_activate(SDL_Window* window, unsigned long from) {
     if (!t.dpy) return;
     // Source 1 (an application), the current time, the program's window that is active now.
     tell_window_manager(t, "_NET_ACTIVE_WINDOW", {1, CurrentTime, static_cast<long>(from), 0, 0});
+}
+
+bool prepare_popup(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    const Xlib& f = xlib();
+    if (!t.dpy || !f.map_raised || !f.unmap_window) return false;
+    // SDL asks for the keyboard in its window hints; a menu's window takes no input focus.
+    const Atom hints = f.intern_atom(t.dpy, "WM_HINTS", False);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long items[9] = {};
+    if (f.get_window_property(t.dpy, t.window, hints, 0, 9, False, hints, &actual_type, &actual_format, &count,
+                              &after, &data) == Success && data) {
+        if (actual_format == 32)
+            for (unsigned long i = 0; i < count && i < 9; ++i) items[i] = reinterpret_cast<const long*>(data)[i];
+        f.free(data);
+    }
+    constexpr long kInputHint = 1;
+    items[0] |= kInputHint;
+    items[1] = False;
+    f.change_property(t.dpy, t.window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(items),
+                      9);
+    return true;
+}
+
+void map_popup(SDL_Window* window, bool mapped) {
+    const XTarget t = x_target(window);
+    const Xlib& f = xlib();
+    if (!t.dpy || !f.map_raised || !f.unmap_window) return;
+    if (mapped)
+        f.map_raised(t.dpy, t.window);
+    else
+        f.unmap_window(t.dpy, t.window);
+    f.flush(t.dpy);
 }
 
 bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small) {

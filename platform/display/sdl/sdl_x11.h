@@ -24,6 +24,13 @@ void set_modal_state(SDL_Window* window, bool modal, bool mapped);
 // X window, 0 when none is active), as a program does for a box it has just shown.
 void ask_to_activate(SDL_Window* window, unsigned long from);
 
+// Makes an SDL pop-up-menu window (override-redirect, which SDL sets on X11) one that never
+// takes the input focus. True when the window is an X11 one: it is then shown and hidden with
+// map_popup(), not SDL_ShowWindow(), which without a window manager gives the keyboard to every
+// window it shows.
+bool prepare_popup(SDL_Window* window);
+void map_popup(SDL_Window* window, bool mapped);
+
 // Gives the window manager the window's icons, every valid one of them, as _NET_WM_ICON (which
 // lists sizes for the desktop to choose from); none valid removes the property. False when the
 // window is not an X11 one or libX11 is not loaded, so that the caller can ask SDL instead.

@@ -23,8 +23,11 @@ struct Xlib {
     WireToEvent (*set_wire_to_event)(Display*, int, WireToEvent) = nullptr;
     decltype(&XBell) bell = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XPending) pending = nullptr;
     decltype(&XCreateSimpleWindow) create_simple_window = nullptr;
     decltype(&XDestroyWindow) destroy_window = nullptr;
+    decltype(&XMapRaised) map_raised = nullptr;
+    decltype(&XUnmapWindow) unmap_window = nullptr;
     decltype(&XSelectInput) select_input = nullptr;
     decltype(&XSetSelectionOwner) set_selection_owner = nullptr;
     decltype(&XGetSelectionOwner) get_selection_owner = nullptr;

@@ -5,7 +5,6 @@
 // surfaces themselves belong to the user-interface thread like those of a real display.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -67,8 +66,10 @@ public:
     PixelBuffer pixels(SurfaceId id) override;
     void present(SurfaceId id, const std::vector<Rect>& changed) override;
 
+    // Sleeps in poll() on its own wake-up descriptor and the watched one.
     bool wait(int timeout_ms) override;
     void wake() override;
+    bool watch_in_wait(int fd) override;
     bool poll_event(Event& out) override;
 
     void start_text_input(SurfaceId id, const Rect& caret) override;
@@ -103,7 +104,7 @@ public:
     // Null for an id that is not (or no longer) a surface.
     const HeadlessSurface* surface(SurfaceId id) const;
     std::vector<SurfaceId> surface_ids() const;    // in creation order
-    // Raise order: last raised (or created) last.
+    // Raise order: last raised (or created) last; pop-up surfaces stay above all others.
     std::vector<SurfaceId> stacking() const;
     // The pixel at (x, y) of a surface, or nullopt outside it.
     std::optional<std::uint32_t> pixel(SurfaceId id, int x, int y) const;
@@ -131,13 +132,19 @@ private:
     HeadlessSurface* find(SurfaceId id);
     const HeadlessSurface* find(SurfaceId id) const;
     void push_event_locked(Event event);
+    // Makes a sleeping wait() look again; the descriptor is written once until a sleeper reads it.
+    void signal_sleepers_locked();
+    void drain_wake_fd_locked();
+    void keep_popups_on_top_locked();
     void push_termination_locked(SurfaceId id);
     void apply_desktop_state_locked(const Event& event);
 
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
     std::deque<Event> events_;
     bool woken_ = false;
+    int wake_fd_ = -1;        // eventfd: a sleeping wait() polls it
+    bool wake_fd_set_ = false;  // written and not read yet
+    int watched_fd_ = -1;
     int sleepers_ = 0;
     int wait_cap_ms_ = -1;
     mutable Counters counters_;  // dpi() counts itself though it changes nothing

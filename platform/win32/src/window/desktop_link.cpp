@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "desktop/receiver.h"
@@ -69,6 +70,8 @@ std::atomic<Answering*> g_answering{nullptr};
 bool g_answer_tried = false;
 std::atomic<unsigned> g_generation{0};  // counts forks, so that a child's senders start afresh
 thread_local bool t_answers = false;
+thread_local bool t_watching = false;         // the display's wait watches signal_fd()
+thread_local bool t_read_after_wait = false;  // the last wait did
 
 struct ThreadSender {
     unsigned generation = 0;
@@ -182,7 +185,9 @@ void dispatch_desktop_requests()
 {
     if (desktop::Receiver* r = own_receiver()) {
         r->set_waiting(false);  // looking for messages now: not hung
-        if (r->has_requests())
+        // After a wait that watched signal_fd(), requests may wait unread on their connections,
+        // which only dispatch() looks at.
+        if (r->has_requests() || std::exchange(t_read_after_wait, false))
             r->dispatch();
     }
 }
@@ -190,7 +195,10 @@ void dispatch_desktop_requests()
 DesktopWait::DesktopWait() : set_(false)
 {
     if (desktop::Receiver* r = own_receiver()) {
-        r->set_waiting(true);
+        // A display that watches signal_fd() itself lets this thread read each request from its
+        // connection, without the listener handing it over and waking the display.
+        t_watching = backend().watch_in_wait(r->signal_fd());
+        r->set_waiting(true, t_watching);
         set_ = true;
     }
 }
@@ -199,6 +207,11 @@ DesktopWait::~DesktopWait()
 {
     if (!set_)
         return;
+    if (t_watching) {
+        backend().watch_in_wait(-1);
+        t_watching = false;
+        t_read_after_wait = true;
+    }
     if (desktop::Receiver* r = own_receiver())
         r->set_waiting(false);
 }
