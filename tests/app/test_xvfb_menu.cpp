@@ -3,8 +3,10 @@
 // neither the keys nor the menu let out (in a small program of the platform's own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -184,6 +186,29 @@ protected:
                 std::to_string(at.y + (r.top + r.bottom) / 2) + " click 1 2>/dev/null");
     }
 
+    // A picture of the main window with the frame the window manager gives it, and of the
+    // window `other` where it reaches beyond them.
+    void picture_of_window_and(const std::string& other, int width, int height, const std::string& png) const
+    {
+        std::string extents;
+        x_->run("xprop -id " + window_ + " -notype _NET_FRAME_EXTENTS", &extents);
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (auto eq = extents.find('='); eq != std::string::npos)
+            std::sscanf(extents.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+        const POINT client = origin(window_), at = origin(other);
+        std::string geometry;
+        x_->run("xwininfo -id " + other, &geometry);
+        auto field = [&](const std::string& name) {
+            const std::size_t f = geometry.find(name + ":");
+            return f == std::string::npos ? 0 : std::stoi(geometry.substr(f + name.size() + 1));
+        };
+        const int x0 = std::min<int>(client.x - left, at.x), y0 = std::min<int>(client.y - top, at.y);
+        const int x1 = std::max<int>(client.x + width + right, at.x + field("Width"));
+        const int y1 = std::max<int>(client.y + height + bottom, at.y + field("Height"));
+        x_->run("import -window root -crop " + std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0) + "+" +
+                std::to_string(x0) + "+" + std::to_string(y0) + " +repage " + qtest::shell_quote(png));
+    }
+
     void keys(const std::string& what) const { x_->run("xdotool key --clearmodifiers " + what + " 2>/dev/null"); }
 
     std::string winmsg(const std::string& args) const
@@ -235,20 +260,14 @@ TEST_F(MenuOnX, CopyInOneFieldAndPasteInAnotherThroughTheMenuAndEscClosesIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pasted, "carried");
 
-    // Esc closes the menu and nothing else: the dialog, which Esc would end, stays.
-    click_in_window(lparam.x, lparam.y, 3);
+    // Esc closes the menu and nothing else: the dialog, which Esc would end, stays. (Opened near
+    // the field's left, so that the menu lies within the dialog for the picture.)
+    const RECT field = layout.controls.at(IDC_EDIT_LPARAM);
+    click_in_window(field.left + 12, lparam.y, 3);
     menu = wait_for_menu();
     ASSERT_FALSE(menu.empty()) << "no menu opened on the second right click in 1004";
-    if (const char* shot = std::getenv("QUORVEL_MENU_SCREENSHOT")) {
-        // The dialog with its menu open, as far as both reach.
-        const POINT dialog = origin(window_), at = origin(menu);
-        const RECT item = edit_menu_item(7);
-        const int right = std::max<int>(dialog.x + layout.image.width, at.x + item.right + 3);
-        const int bottom = std::max<int>(dialog.y + layout.image.height, at.y + item.bottom + 3);
-        x_->run("import -window root -crop " + std::to_string(right - dialog.x) + "x" +
-                std::to_string(bottom - dialog.y) + "+" + std::to_string(dialog.x) + "+" + std::to_string(dialog.y) +
-                " +repage " + qtest::shell_quote(shot));
-    }
+    if (const char* shot = std::getenv("QUORVEL_MENU_SCREENSHOT"))
+        picture_of_window_and(menu, layout.image.width, layout.image.height, shot);
     keys("Escape");
     EXPECT_TRUE(wait_for_menu_gone()) << "Esc did not close the menu";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
