@@ -507,3 +507,20 @@ TEST(Menu, TheClassicLook)
     EXPECT_EQ(differing_rows.size(), 1u);
     DestroyMenu(m);
 }
+
+TEST(Menu, ItsSizesFollowTheDpi)
+{
+    auto size_at = [](int dpi) {
+        Driver d;
+        d.display().set_dpi(dpi);
+        HMENU m = sample_menu();
+        const win32::menu::Layout layout = win32::menu::measure(*win32::menu::checked_menu(m));
+        DestroyMenu(m);
+        return std::make_pair(layout.width, layout.height);
+    };
+    const auto [w96, h96] = size_at(96);
+    const auto [w192, h192] = size_at(192);
+    // Twice the pixels, give or take the rounding of the font's own sizes.
+    EXPECT_NEAR(w192, 2 * w96, w96 / 10);
+    EXPECT_NEAR(h192, 2 * h96, h96 / 10);
+}
