@@ -289,6 +289,19 @@ TEST(Menu, InitMenuPopupMayChangeTheMenuAndDestroyingItClosesIt)
     d.run_until_idle();
     EXPECT_EQ(g_trace.back(), "exit 1");
 
+    // EndMenu closes it too, and with no menu open it has nothing to end.
+    EXPECT_FALSE(EndMenu());
+    HMENU again = sample_menu();
+    BOOL ended = FALSE;
+    EXPECT_EQ(track(d, again, owner, TPM_RETURNCMD, {[&](HWND) {
+                        d.key(VK_DOWN);
+                        ended = EndMenu();
+                    }}),
+              0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(menu_window(), nullptr);
+    DestroyMenu(again);
+
     // An empty menu shows nothing; a menu cannot be opened twice at once; nor without an owner.
     HMENU empty = CreatePopupMenu();
     EXPECT_FALSE(TrackPopupMenu(empty, TPM_RETURNCMD, 0, 0, 0, owner, nullptr));
