@@ -66,6 +66,8 @@ public:
         CClaim(const CClaim&) = delete;
         CClaim& operator=(const CClaim&) = delete;
         explicit operator bool() const { return m_bClaimed; }
+        // The handler freed both objects itself: nothing is left for the guard to free.
+        void Release() { m_bClaimed = FALSE; }
 
     private:
         BOOL m_bClaimed;
@@ -210,5 +212,6 @@ LRESULT CQuorvelDlg::OnCallMsgWithParameters(WPARAM wParam, LPARAM lParam)
 
     delete pnWParam;
     delete pstrLParam;
+    claim.Release();
     return 0;
 }
