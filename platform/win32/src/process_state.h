@@ -26,6 +26,9 @@ struct DcTable;
 namespace desktop {
 class Session;
 }  // namespace desktop
+namespace a11y {
+struct Bridge;
+}  // namespace a11y
 
 struct ProcessState {
     ProcessState();
@@ -44,6 +47,7 @@ struct ProcessState {
     std::unique_ptr<gdi::DcTable> dcs;
     std::unique_ptr<DrawnSurfaces> drawn;  // what waits to be presented
     HCURSOR cursor = nullptr;              // SetCursor's
+    std::unique_ptr<a11y::Bridge> accessibility;  // screen readers' bridge; null while nobody listens
 };
 
 namespace detail {

@@ -1,0 +1,49 @@
+// Screen readers. When the desktop's accessibility bus is on, the windows of this process are
+// described there by a bridge that is loaded only then; when it is off, nothing here costs more
+// than a test of one pointer. What the bridge reads it reads on request, through the windowing
+// layer's own calls; what changes by itself (focus, a check, text) the windows report through
+// the calls below, which do nothing while nobody listens.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "process_state.h"
+#include "win32/windows.h"
+
+namespace win32::a11y {
+
+struct Bridge;  // the loaded bridge and what serves it; a member of ProcessState
+
+// Called where a top-level window is about to be made: the first one of the process state
+// decides whether the bridge is wanted, and loads it if so. Off unless the session has a bus
+// (or QUORVEL_ACCESSIBILITY=1 forces it); QUORVEL_ACCESSIBILITY=0 keeps it off; a headless
+// display, which nobody sees, has it only when forced.
+void start_if_wanted();
+
+inline bool listening()
+{
+    return process_state().accessibility != nullptr;
+}
+
+enum class State { checked, indeterminate, enabled, focused, is_default, editable };
+
+// Offsets are in bytes of the window's text as it is after the change; the bridge counts them
+// in characters.
+void focus_changed(HWND hwnd);
+void state_changed(HWND hwnd, State state, bool on);
+void text_inserted(HWND hwnd, std::size_t byte_offset, std::string_view text);
+void text_removed(HWND hwnd, std::size_t byte_offset, std::string_view text);
+void caret_moved(HWND hwnd, std::size_t byte_offset);
+void selection_changed(HWND hwnd);
+void window_created(HWND hwnd);
+void window_destroyed(HWND hwnd);
+void window_activated(HWND hwnd, bool active);
+void name_changed(HWND hwnd);
+
+// Answers what has come from the bus; the loop's idle step calls it. True when it handled
+// something, so that the loop looks at its messages again before it sleeps.
+bool serve();
+
+}  // namespace win32::a11y

@@ -1,0 +1,262 @@
+// Loading the bridge and serving it on the windows' thread. A thread of the bridge's own sleeps
+// on the bus's descriptor and only wakes the display's wait; the loop's idle step then answers
+// on the windows' thread, and the watcher sleeps again once that is done. It exists only while
+// the bridge is loaded.
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "accessibility/accessibility.h"
+#include "accessibility/bridge.h"
+#include "accessibility/model.h"
+#include "system/backend.h"
+#include "win32/platform.h"
+
+namespace win32::a11y {
+
+Bridge::~Bridge()
+{
+    if (watcher.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        rearmed.notify_one();
+        const char byte = 0;
+        (void)!write(stop_pipe[1], &byte, 1);
+        watcher.join();
+    }
+    for (int fd : stop_pipe)
+        if (fd >= 0)
+            close(fd);
+    if (bridge)
+        module->stop(bridge);
+    // The library stays mapped: libdbus keeps process-wide state that must not go away.
+}
+
+void Bridge::watch(int fd)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            rearmed.wait(lock, [&] { return armed || stopping; });
+            if (stopping)
+                return;
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;  // interrupted
+        if (fds[1].revents)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            armed = false;
+        }
+        wake_display();
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return;  // the bus has gone; the loop answers what is left
+    }
+}
+
+namespace {
+
+// Whether this process wants the bridge is decided once, from its environment.
+std::atomic<bool> g_decided_off{false};
+
+bool session_bus_present()
+{
+    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a)
+        return true;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) {
+        struct stat st;
+        const std::string path = std::string(dir) + "/bus";
+        return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    return false;
+}
+
+std::string directory_of_executable()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string s(path, static_cast<std::size_t>(n));
+    const std::size_t slash = s.find_last_of('/');
+    return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+void* open_module(std::string& why)
+{
+    std::string tried[3];
+    if (const char* p = std::getenv("QUORVEL_ATSPI_MODULE"); p && *p)
+        tried[0] = p;
+    const std::string dir = directory_of_executable();
+    if (!dir.empty())
+        tried[1] = dir + "/" QUORVEL_ATSPI_INSTALLED;
+#ifdef QUORVEL_ATSPI_BUILT
+    tried[2] = QUORVEL_ATSPI_BUILT;
+#endif
+    for (const std::string& path : tried) {
+        if (path.empty() || access(path.c_str(), R_OK) != 0)
+            continue;
+        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return lib;
+        why = dlerror();
+        return nullptr;
+    }
+    why = "the bridge module is not installed";
+    return nullptr;
+}
+
+bool serve_then_idle()
+{
+    return serve();
+}
+
+void raise(int kind, HWND hwnd, int state = 0, int detail1 = 0, int detail2 = 0, const char* text = nullptr)
+{
+    Bridge* b = process_state().accessibility.get();
+    if (!b || !hwnd)
+        return;
+    qv_a11y_event e{kind, node_of(hwnd), state, detail1, detail2, text};
+    b->module->event(b->bridge, &e);
+}
+
+int state_number(State s)
+{
+    switch (s) {
+    case State::checked: return 4;
+    case State::indeterminate: return 32;
+    case State::enabled: return 8;
+    case State::focused: return 12;
+    case State::is_default: return 39;
+    case State::editable: return 7;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void start_if_wanted()
+{
+    ProcessState& state = process_state();
+    if (state.accessibility || g_decided_off.load())
+        return;
+    const char* setting = std::getenv("QUORVEL_ACCESSIBILITY");
+    const bool forced = setting && std::strcmp(setting, "1") == 0;
+    const bool refused = setting && std::strcmp(setting, "0") == 0;
+    if (refused || (!forced && (!session_bus_present() || std::strcmp(backend().name(), "headless") == 0))) {
+        g_decided_off = true;
+        return;
+    }
+    std::string why;
+    auto b = std::make_unique<Bridge>();
+    b->library = open_module(why);
+    auto entry = b->library ? reinterpret_cast<qv_a11y_entry>(dlsym(b->library, QV_A11Y_ENTRY)) : nullptr;
+    b->module = entry ? entry() : nullptr;
+    if (b->library && (!b->module || b->module->abi != QV_A11Y_ABI))
+        why = "the bridge module does not match this program";
+    if (b->module && b->module->abi == QV_A11Y_ABI) {
+        char reason[256] = "";
+        b->bridge = b->module->start(&host(), forced ? 1 : 0, reason, sizeof reason);
+        why = reason;
+    }
+    const int fd = b->bridge ? b->module->fd(b->bridge) : -1;
+    if (fd < 0 || pipe2(b->stop_pipe, O_CLOEXEC) != 0) {
+        // Not on, or not reachable: say so only where it was asked for.
+        if (forced)
+            std::fprintf(stderr, "Accessibility was asked for but is not available: %s\n", why.c_str());
+        g_decided_off = true;
+        return;  // b goes, and with it the connection if there was one
+    }
+    Bridge* raw = b.get();
+    b->watcher = std::thread([raw, fd] { raw->watch(fd); });
+    state.accessibility = std::move(b);
+    set_idle_hook(serve_then_idle);
+}
+
+bool serve()
+{
+    Bridge* b = process_state().accessibility.get();
+    if (!b)
+        return false;
+    const int handled = b->module->process(b->bridge);
+    {
+        std::lock_guard<std::mutex> lock(b->mutex);
+        b->armed = true;
+    }
+    b->rearmed.notify_one();
+    return handled > 0;
+}
+
+void focus_changed(HWND hwnd)
+{
+    raise(QV_EVENT_FOCUS, hwnd);
+}
+
+void state_changed(HWND hwnd, State state, bool on)
+{
+    raise(QV_EVENT_STATE, hwnd, state_number(state), on ? 1 : 0);
+}
+
+void text_inserted(HWND hwnd, std::size_t byte_offset, std::string_view text)
+{
+    if (!listening())
+        return;
+    const std::string copy(text);
+    raise(QV_EVENT_TEXT_INSERTED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), copy.c_str());
+}
+
+void text_removed(HWND hwnd, std::size_t byte_offset, std::string_view text)
+{
+    if (!listening())
+        return;
+    const std::string copy(text);
+    raise(QV_EVENT_TEXT_REMOVED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), copy.c_str());
+}
+
+void caret_moved(HWND hwnd, std::size_t byte_offset)
+{
+    if (listening())
+        raise(QV_EVENT_CARET, hwnd, 0, char_offset(hwnd, byte_offset));
+}
+
+void selection_changed(HWND hwnd)
+{
+    raise(QV_EVENT_SELECTION, hwnd);
+}
+
+void window_created(HWND hwnd)
+{
+    if (listening())
+        raise(QV_EVENT_WINDOW_CREATED, hwnd, 0, top_level_index(hwnd));
+}
+
+void window_destroyed(HWND hwnd)
+{
+    if (listening())
+        raise(QV_EVENT_WINDOW_DESTROYED, hwnd, 0, top_level_index(hwnd));
+}
+
+void window_activated(HWND hwnd, bool active)
+{
+    raise(active ? QV_EVENT_WINDOW_ACTIVATED : QV_EVENT_WINDOW_DEACTIVATED, hwnd);
+}
+
+void name_changed(HWND hwnd)
+{
+    raise(QV_EVENT_NAME, hwnd);
+}
+
+}  // namespace win32::a11y

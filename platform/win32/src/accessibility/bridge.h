@@ -1,0 +1,31 @@
+// The loaded bridge, as the process state keeps it.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "atspi/bridge.h"
+
+namespace win32::a11y {
+
+struct Bridge {
+    Bridge() = default;
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+    ~Bridge();  // stops the watcher and leaves the bus
+
+    void watch(int fd);  // the watcher's loop
+
+    void* library = nullptr;
+    const qv_a11y_module* module = nullptr;
+    qv_a11y_bridge* bridge = nullptr;
+    int stop_pipe[2] = {-1, -1};
+    std::thread watcher;
+    std::mutex mutex;
+    std::condition_variable rearmed;
+    bool armed = true;  // the watcher may sleep on the descriptor
+    bool stopping = false;
+};
+
+}  // namespace win32::a11y

@@ -1,0 +1,26 @@
+// How the windows look to a screen reader: roles, names, states, relations, actions and text,
+// read through the windowing layer's public calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "atspi/bridge.h"
+#include "win32/windows.h"
+
+namespace win32::a11y {
+
+const qv_a11y_host& host();
+
+inline qv_node node_of(HWND hwnd)
+{
+    return static_cast<qv_node>(reinterpret_cast<UINT_PTR>(hwnd));
+}
+
+// Characters in the first byte_offset bytes of the window's text.
+int char_offset(HWND hwnd, std::size_t byte_offset);
+int char_count(std::string_view text);
+// The window's place among the application's top-level windows, -1 when it is not one.
+int top_level_index(HWND hwnd);
+
+}  // namespace win32::a11y
