@@ -22,6 +22,11 @@ struct Bridge;  // the loaded bridge and what serves it; a member of ProcessStat
 // display, which nobody sees, has it only when forced.
 void start_if_wanted();
 
+enum class Want { off, on, forced };  // forced: the desktop's own setting is not asked
+// The decision from QUORVEL_ACCESSIBILITY's value (null when unset), whether the session has a
+// bus and whether the display is headless.
+Want wanted(const char* setting, bool session_bus, bool headless);
+
 inline bool listening()
 {
     return process_state().accessibility != nullptr;

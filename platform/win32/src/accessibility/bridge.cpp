@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -148,18 +149,27 @@ int state_number(State s)
 
 }  // namespace
 
+Want wanted(const char* setting, bool session_bus, bool headless)
+{
+    if (setting && std::strcmp(setting, "1") == 0)
+        return Want::forced;
+    if ((setting && std::strcmp(setting, "0") == 0) || !session_bus || headless)
+        return Want::off;
+    return Want::on;
+}
+
 void start_if_wanted()
 {
     ProcessState& state = process_state();
     if (state.accessibility || g_decided_off.load())
         return;
-    const char* setting = std::getenv("QUORVEL_ACCESSIBILITY");
-    const bool forced = setting && std::strcmp(setting, "1") == 0;
-    const bool refused = setting && std::strcmp(setting, "0") == 0;
-    if (refused || (!forced && (!session_bus_present() || std::strcmp(backend().name(), "headless") == 0))) {
+    const Want want = wanted(std::getenv("QUORVEL_ACCESSIBILITY"), session_bus_present(),
+                             std::strcmp(backend().name(), "headless") == 0);
+    if (want == Want::off) {
         g_decided_off = true;
         return;
     }
+    const bool forced = want == Want::forced;
     std::string why;
     auto b = std::make_unique<Bridge>();
     b->library = open_module(why);
@@ -182,6 +192,7 @@ void start_if_wanted()
     }
     Bridge* raw = b.get();
     b->watcher = std::thread([raw, fd] { raw->watch(fd); });
+    pthread_setname_np(b->watcher.native_handle(), "a11y-watch");
     state.accessibility = std::move(b);
     set_idle_hook(serve_then_idle);
 }
