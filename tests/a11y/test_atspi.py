@@ -75,7 +75,7 @@ def start_xvfb():
 
 def start_session_bus():
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, start_new_session=True)
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
     address = bus.stdout.readline().decode().strip()
     if not address:
         raise RuntimeError("dbus-daemon did not start")
@@ -142,7 +142,38 @@ def main():
         check(pyatspi.RELATION_LABEL_FOR in back and back[pyatspi.RELATION_LABEL_FOR].getIndexInParent() == EDIT_WPARAM,
               "\"wParam :\" is the label for 1003")
         check(edit.getState().contains(pyatspi.STATE_EDITABLE), "1003 is editable")
-        check(controls[0].getState().contains(pyatspi.STATE_FOCUSED), "the first button has the focus")
+
+        check(until(lambda: controls[0].getState().contains(pyatspi.STATE_FOCUSED), "the first button focused"),
+              "the first button has the focus")
+
+        # Each Tab press moves the focus, and the bus hears of each move.
+        from gi.repository import GLib
+        focused = []
+
+        def on_focus(event):
+            if event.detail1 == 1:
+                focused.append(event.source.name)
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        context = GLib.MainContext.default()
+
+        def pump():
+            while context.iteration(False):
+                pass
+            return True
+
+        window = subprocess.run("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1",
+                                shell=True, capture_output=True, text=True).stdout.strip()
+        check(window != "", "the dialog's X window is there")
+        expected_focus = [EXPECTED[1][1], EXPECTED[2][1], EXPECTED[EDIT_WPARAM][1]]
+        for n in range(len(expected_focus)):
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Tab"], timeout=20)
+            until(lambda: pump() and len(focused) > n, "a focus event for Tab press %d" % (n + 1))
+        check(focused == expected_focus, "one focus event per Tab press, in tab order: %r" % focused)
+        check(edit.getState().contains(pyatspi.STATE_FOCUSED), "1003 has the focus after three Tabs")
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        check(dlg.queryComponent().contains(*dlg.queryComponent().getPosition(pyatspi.DESKTOP_COORDS),
+                                            pyatspi.DESKTOP_COORDS), "the dialog contains its corner")
         check(not controls[3].getState().contains(pyatspi.STATE_FOCUSABLE), "a label takes no focus")
 
         # Text through EditableText, seen in the window by another program of the desktop.

@@ -2,6 +2,7 @@
 // on the bus's descriptor and only wakes the display's wait; the loop's idle step then answers
 // on the windows' thread, and the watcher sleeps again once that is done. It exists only while
 // the bridge is loaded.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "accessibility/accessibility.h"
 #include "accessibility/bridge.h"
@@ -197,12 +199,50 @@ void start_if_wanted()
     set_idle_hook(serve_then_idle);
 }
 
+// What can be seen from outside without any window's help is followed here, once each time the
+// loop has done its work: the top-level windows that came and went, the active window and the
+// focus. Each is one comparison per idle step, and only while the bridge is loaded.
+void follow_changes(Bridge& b)
+{
+    std::vector<HWND> tops = top_level_windows();
+    if (tops != b.seen_top_levels) {
+        for (std::size_t i = 0; i < b.seen_top_levels.size(); ++i) {
+            HWND w = b.seen_top_levels[i];
+            if (std::find(tops.begin(), tops.end(), w) == tops.end())
+                raise(QV_EVENT_WINDOW_DESTROYED, w, 0, static_cast<int>(i));
+        }
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            HWND w = tops[i];
+            if (std::find(b.seen_top_levels.begin(), b.seen_top_levels.end(), w) == b.seen_top_levels.end())
+                raise(QV_EVENT_WINDOW_CREATED, w, 0, static_cast<int>(i));
+        }
+        b.seen_top_levels = std::move(tops);
+    }
+    HWND active = GetActiveWindow();
+    if (active != b.seen_active) {
+        if (b.seen_active && IsWindow(b.seen_active))
+            window_activated(b.seen_active, false);
+        if (active)
+            window_activated(active, true);
+        b.seen_active = active;
+    }
+    HWND focus = GetFocus();
+    if (focus != b.seen_focus) {
+        if (b.seen_focus && IsWindow(b.seen_focus))
+            state_changed(b.seen_focus, State::focused, false);
+        if (focus)
+            focus_changed(focus);
+        b.seen_focus = focus;
+    }
+}
+
 bool serve()
 {
     Bridge* b = process_state().accessibility.get();
     if (!b)
         return false;
     const int handled = b->module->process(b->bridge);
+    follow_changes(*b);
     {
         std::lock_guard<std::mutex> lock(b->mutex);
         b->armed = true;

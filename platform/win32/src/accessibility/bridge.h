@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "atspi/bridge.h"
+#include "win32/windows.h"
 
 namespace win32::a11y {
 
@@ -26,6 +28,11 @@ struct Bridge {
     std::condition_variable rearmed;
     bool armed = true;  // the watcher may sleep on the descriptor
     bool stopping = false;
+
+    // What the idle step last saw (see serve()).
+    std::vector<HWND> seen_top_levels;
+    HWND seen_active = nullptr;
+    HWND seen_focus = nullptr;
 };
 
 }  // namespace win32::a11y

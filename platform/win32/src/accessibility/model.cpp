@@ -75,15 +75,6 @@ std::vector<HWND> children_of(HWND h)
     return out;
 }
 
-std::vector<HWND> top_level_windows()
-{
-    std::vector<HWND> out;
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w))
-            out.push_back(w);
-    return out;
-}
-
 bool is_top_level(HWND h)
 {
     return !(style_of(h) & WS_CHILD);
@@ -621,6 +612,18 @@ std::string application_name()
 }
 
 }  // namespace
+
+std::vector<HWND> top_level_windows()
+{
+    std::vector<HWND> out;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w))
+            out.push_back(w);
+    // In the order they were made (handles only grow), so that raising a window does not
+    // reorder the application's children under a client that keeps them.
+    std::sort(out.begin(), out.end(), [](HWND a, HWND b) { return node_of(a) < node_of(b); });
+    return out;
+}
 
 const qv_a11y_host& host()
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "atspi/bridge.h"
 #include "win32/windows.h"
@@ -20,6 +21,8 @@ inline qv_node node_of(HWND hwnd)
 // Characters in the first byte_offset bytes of the window's text.
 int char_offset(HWND hwnd, std::size_t byte_offset);
 int char_count(std::string_view text);
+// The application's top-level windows as the bus lists them.
+std::vector<HWND> top_level_windows();
 // The window's place among the application's top-level windows, -1 when it is not one.
 int top_level_index(HWND hwnd);
 
