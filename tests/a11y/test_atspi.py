@@ -112,6 +112,8 @@ def main():
 
         app = until(find_app, "the Quorvel application on the desktop")
         check(app.getRole() == pyatspi.ROLE_APPLICATION, "the application has the application role")
+        check(until(lambda: app.parent is not None and app.parent.getRole() == pyatspi.ROLE_DESKTOP_FRAME,
+                    "the desktop as the application's parent"), "the application's parent is the desktop")
 
         def find_dialog():
             for w in app:

@@ -47,6 +47,7 @@ struct qv_a11y_bridge {
     std::string desktop_bus;           // the registry's desktop, the application's parent
     std::string desktop_path = kNullPath;
     int app_id = 0;
+    DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, while it is awaited
     int handled = 0;
     bool dispatching = false;
 };
@@ -898,18 +899,17 @@ bool accessibility_bus(bool forced, std::string& address, std::string& why)
     return ok;
 }
 
-void embed(qv_a11y_bridge* b)
+void on_embedded(DBusPendingCall* pending, void* data)
 {
-    DBusMessage* m =
-        dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
-    DBusMessageIter it;
-    dbus_message_iter_init_append(m, &it);
-    put_root_ref(b, &it);
-    DBusMessage* reply = call(b->conn, m, 3000, nullptr);
+    auto* b = static_cast<qv_a11y_bridge*>(data);
+    DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+    dbus_pending_call_unref(pending);
+    b->embedding = nullptr;
     if (!reply)
-        return;  // no registry: clients that know the name can still ask
+        return;
     DBusMessageIter r, s;
-    if (dbus_message_iter_init(reply, &r) && dbus_message_iter_get_arg_type(&r) == DBUS_TYPE_STRUCT) {
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &r) &&
+        dbus_message_iter_get_arg_type(&r) == DBUS_TYPE_STRUCT) {
         dbus_message_iter_recurse(&r, &s);
         const char* bus = nullptr;
         const char* path = nullptr;
@@ -923,13 +923,37 @@ void embed(qv_a11y_bridge* b)
             }
         }
     }
+    // Without a registry, clients that know the application's name can still ask it.
     dbus_message_unref(reply);
+}
+
+// Asks the registry to list the application on the desktop. The answer (the desktop, which is
+// the application's parent) comes while the loop serves the bus, so that start-up does not
+// wait for the registry.
+void embed(qv_a11y_bridge* b)
+{
+    DBusMessage* m =
+        dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
+    DBusMessageIter it;
+    dbus_message_iter_init_append(m, &it);
+    put_root_ref(b, &it);
+    DBusPendingCall* pending = nullptr;
+    if (dbus_connection_send_with_reply(b->conn, m, &pending, 10000) && pending) {
+        b->embedding = pending;
+        dbus_pending_call_set_notify(pending, on_embedded, b, nullptr);
+    }
+    dbus_message_unref(m);
+    dbus_connection_flush(b->conn);
 }
 
 void stop(qv_a11y_bridge* b)
 {
     if (!b)
         return;
+    if (b->embedding) {
+        dbus_pending_call_cancel(b->embedding);
+        dbus_pending_call_unref(b->embedding);
+    }
     close_bus(b->conn);
     delete b;
 }
