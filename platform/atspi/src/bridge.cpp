@@ -1080,6 +1080,8 @@ void event(qv_a11y_bridge* b, const qv_a11y_event* e)
     case QV_EVENT_STATE:
         if (const char* name = state_name(e->state))
             signal(b, path, kEventObject, "StateChanged", name, e->detail1 ? 1 : 0, 0, zero);
+        if (e->state == 8)  // a window is enabled and sensitive together
+            signal(b, path, kEventObject, "StateChanged", "sensitive", e->detail1 ? 1 : 0, 0, zero);
         break;
     case QV_EVENT_TEXT_INSERTED:
     case QV_EVENT_TEXT_REMOVED:

@@ -32,7 +32,7 @@ inline bool listening()
     return process_state().accessibility != nullptr;
 }
 
-enum class State { checked, indeterminate, enabled, focused, is_default, editable };
+enum class State { checked, indeterminate, enabled, focused, is_default, editable, showing, visible };
 
 // Offsets are in bytes of the window's text as it is after the change; the bridge counts them
 // in characters.

@@ -145,6 +145,8 @@ int state_number(State s)
     case State::focused: return 12;
     case State::is_default: return 39;
     case State::editable: return 7;
+    case State::showing: return 25;
+    case State::visible: return 30;
     }
     return 0;
 }
