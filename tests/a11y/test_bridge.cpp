@@ -184,6 +184,9 @@ protected:
                                 reinterpret_cast<HMENU>(1003), nullptr, nullptr);
         ASSERT_NE(check_, nullptr);
         ASSERT_NE(edit_, nullptr);
+        // What the loop does once the first frame is out.
+        EXPECT_FALSE(win32::a11y::listening());
+        win32::a11y::start();
     }
     void TearDown() override
     {

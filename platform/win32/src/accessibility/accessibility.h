@@ -16,11 +16,13 @@ namespace win32::a11y {
 
 struct Bridge;  // the loaded bridge and what serves it; a member of ProcessState
 
-// Called where a top-level window is about to be made: the first one of the process state
-// decides whether the bridge is wanted, and loads it if so. Off unless the session has a bus
+// Called where a top-level window is about to be made: decides whether the bridge is wanted,
+// and if so has the loop start it once the first frame is out. Off unless the session has a bus
 // (or QUORVEL_ACCESSIBILITY=1 forces it); QUORVEL_ACCESSIBILITY=0 keeps it off; a headless
 // display, which nobody sees, has it only when forced.
 void start_if_wanted();
+// Loads and starts the bridge now, if it is wanted and not yet there.
+void start();
 
 enum class Want { off, on, forced };  // forced: the desktop's own setting is not asked
 // The decision from QUORVEL_ACCESSIBILITY's value (null when unset), whether the session has a

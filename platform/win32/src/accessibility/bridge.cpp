@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -162,17 +163,44 @@ Want wanted(const char* setting, bool session_bus, bool headless)
     return Want::on;
 }
 
-void start_if_wanted()
+Want decide()
 {
-    ProcessState& state = process_state();
-    if (state.accessibility || g_decided_off.load())
-        return;
+    if (g_decided_off.load())
+        return Want::off;
     const Want want = wanted(std::getenv("QUORVEL_ACCESSIBILITY"), session_bus_present(),
                              std::strcmp(backend().name(), "headless") == 0);
-    if (want == Want::off) {
+    if (want == Want::off)
         g_decided_off = true;
+    return want;
+}
+
+void start_if_wanted()
+{
+    if (process_state().accessibility || decide() == Want::off)
         return;
-    }
+    // Asking the desktop and joining its bus take round trips that the first frame must not
+    // wait for: the first idle step lets the frame be presented and comes straight back, the
+    // second starts the bridge.
+    auto steps = std::make_shared<int>(0);
+    set_idle_hook([steps] {
+        if ((*steps)++ == 0) {
+            wake_display();
+            return false;
+        }
+        set_idle_hook(nullptr);
+        start();
+        return listening();
+    });
+}
+
+void start()
+{
+    ProcessState& state = process_state();
+    if (state.accessibility)
+        return;
+    const Want want = decide();
+    if (want == Want::off)
+        return;
     const bool forced = want == Want::forced;
     std::string why;
     auto b = std::make_unique<Bridge>();
