@@ -100,17 +100,16 @@ std::string directory_of_executable()
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }
 
+// Beside the installed program; a program of the build tree takes the build's module.
 void* open_module(std::string& why)
 {
-    std::string tried[3];
-    if (const char* p = std::getenv("QUORVEL_ATSPI_MODULE"); p && *p)
-        tried[0] = p;
     const std::string dir = directory_of_executable();
+    std::string tried[2];
     if (!dir.empty())
-        tried[1] = dir + "/" QUORVEL_ATSPI_INSTALLED;
-#ifdef QUORVEL_ATSPI_BUILT
-    tried[2] = QUORVEL_ATSPI_BUILT;
-#endif
+        tried[0] = dir + "/" QUORVEL_ATSPI_INSTALLED;
+    const std::string tree = QUORVEL_BUILD_TREE;
+    if (dir.compare(0, tree.size(), tree) == 0 && (dir.size() == tree.size() || dir[tree.size()] == '/'))
+        tried[1] = QUORVEL_ATSPI_BUILT;
     for (const std::string& path : tried) {
         if (path.empty() || access(path.c_str(), R_OK) != 0)
             continue;
@@ -163,6 +162,8 @@ Want wanted(const char* setting, bool session_bus, bool headless)
     return Want::on;
 }
 
+namespace {
+
 Want decide()
 {
     if (g_decided_off.load())
@@ -173,6 +174,8 @@ Want decide()
         g_decided_off = true;
     return want;
 }
+
+}  // namespace
 
 void start_if_wanted()
 {
