@@ -224,6 +224,9 @@ def main():
                 program.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 program.kill()
+                program.wait()
+            # A leak or a fault under the sanitizers shows here as well.
+            check(program.returncode == 0, "the program ends as usual when told to: %d" % program.returncode)
         # The bus launcher and the registry were started by the session bus, in its group.
         try:
             os.killpg(bus.pid, signal.SIGTERM)
