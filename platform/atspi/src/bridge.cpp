@@ -1004,8 +1004,10 @@ int process(qv_a11y_bridge* b)
 {
     // A call that runs a window procedure may come back here from a nested message loop; the
     // connection takes one dispatch at a time, so the inner one leaves the rest to the outer.
-    if (!b || b->dispatching)
+    if (!b)
         return 0;
+    if (b->dispatching)
+        return -1;
     b->dispatching = true;
     const int before = b->handled;
     dbus_connection_read_write(b->conn, 0);

@@ -92,7 +92,8 @@ struct qv_a11y_module {
     struct qv_a11y_bridge* (*start)(const struct qv_a11y_host* host, int forced, char* why, size_t why_size);
     // Readable when the bus has something for this process.
     int (*fd)(struct qv_a11y_bridge* b);
-    // Answers what has arrived, without waiting; the number of messages handled.
+    // Answers what has arrived, without waiting; the number of messages handled, or -1 when
+    // called from inside an answer (a window procedure's nested loop), which answers nothing.
     int (*process)(struct qv_a11y_bridge* b);
     void (*event)(struct qv_a11y_bridge* b, const struct qv_a11y_event* e);
     void (*stop)(struct qv_a11y_bridge* b);

@@ -122,11 +122,6 @@ void* open_module(std::string& why)
     return nullptr;
 }
 
-bool serve_then_idle()
-{
-    return serve();
-}
-
 void raise(int kind, HWND hwnd, int state = 0, int detail1 = 0, int detail2 = 0, const char* text = nullptr)
 {
     Bridge* b = process_state().accessibility.get();
@@ -229,7 +224,7 @@ void start()
     b->watcher = std::thread([raw, fd] { raw->watch(fd); });
     pthread_setname_np(b->watcher.native_handle(), "a11y-watch");
     state.accessibility = std::move(b);
-    set_idle_hook(serve_then_idle);
+    set_idle_hook(serve);
 }
 
 // What can be seen from outside without any window's help is followed here, once each time the
@@ -276,6 +271,8 @@ bool serve()
         return false;
     const int handled = b->module->process(b->bridge);
     follow_changes(*b);
+    if (handled < 0)
+        return false;  // inside an answer: the watcher sleeps until that answer is done
     {
         std::lock_guard<std::mutex> lock(b->mutex);
         b->armed = true;
