@@ -344,14 +344,26 @@ TEST_F(BridgeTest, ACallIsAnsweredFromTheMessageWait)
     EXPECT_STREQ(name, "Done");
     dbus_message_unref(reply);
 
-    // A window that is gone is no object.
+    // No object but this process's own windows: not one that is gone, not another process's
+    // (which would cost a question to that process), not the desktop, not a number at all.
     const std::string gone = path_of(edit_);
     DestroyWindow(edit_);
-    call = dbus_message_new_method_call(bridge.c_str(), gone.c_str(), "org.a11y.atspi.Accessible", "GetRole");
-    reply = call_through_loop(reader.conn(), call);
-    ASSERT_NE(reply, nullptr);
-    EXPECT_STREQ(dbus_message_get_error_name(reply), DBUS_ERROR_UNKNOWN_OBJECT);
-    dbus_message_unref(reply);
+    const std::string paths[] = {
+        gone,
+        path_of(reinterpret_cast<HWND>((static_cast<UINT_PTR>(0x7FFE) << 32) | 0x10)),
+        path_of(GetDesktopWindow()),
+        "/org/a11y/atspi/accessible/0",
+        "/org/a11y/atspi/accessible/zz",
+        "/org/a11y/atspi/accessible/12/34",
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        call = dbus_message_new_method_call(bridge.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetRole");
+        reply = call_through_loop(reader.conn(), call);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_STREQ(dbus_message_get_error_name(reply), DBUS_ERROR_UNKNOWN_OBJECT);
+        dbus_message_unref(reply);
+    }
 }
 
 }  // namespace

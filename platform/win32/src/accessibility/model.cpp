@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "window/wnd.h"
+
 namespace win32::a11y {
 namespace {
 
@@ -345,7 +347,9 @@ qv_node h_parent(qv_node n)
 
 int h_exists(qv_node n)
 {
-    return IsWindow(hwnd_of(n)) ? 1 : 0;
+    // A window of this process only: a path from the bus may name any number, and asking
+    // another process whether it is one of its windows would hold up the loop.
+    return wnd_from_handle(hwnd_of(n)) != nullptr ? 1 : 0;
 }
 
 uint32_t h_role(qv_node n)
