@@ -11,6 +11,7 @@
 #include <functional>
 #include <signal.h>
 #include <thread>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "accessibility/accessibility.h"
 #include "display/headless.h"
+#include "system/backend.h"
 #include "process_state.h"
 #include "win32/platform.h"
 #include "win32/windows.h"
@@ -169,12 +171,23 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        prepare();
+        make_windows();
+        // What the loop does once the first frame is out.
+        EXPECT_FALSE(win32::a11y::listening());
+        win32::a11y::start();
+    }
+    void prepare()
+    {
         ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
         setenv("QUORVEL_ACCESSIBILITY", "1", 1);
         setenv("AT_SPI_BUS_ADDRESS", bus_.address().c_str(), 1);
         win32::set_idle_hook(nullptr);
         win32::reset_for_tests();
         win32::set_backend(std::make_unique<display::HeadlessBackend>());
+    }
+    void make_windows()
+    {
         dlg_ = CreateWindowExA(0, "#32770", "Readable", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr,
                                nullptr, nullptr, nullptr);
         ASSERT_NE(dlg_, nullptr);
@@ -184,9 +197,6 @@ protected:
                                 reinterpret_cast<HMENU>(1003), nullptr, nullptr);
         ASSERT_NE(check_, nullptr);
         ASSERT_NE(edit_, nullptr);
-        // What the loop does once the first frame is out.
-        EXPECT_FALSE(win32::a11y::listening());
-        win32::a11y::start();
     }
     void TearDown() override
     {
@@ -364,6 +374,43 @@ TEST_F(BridgeTest, ACallIsAnsweredFromTheMessageWait)
         EXPECT_STREQ(dbus_message_get_error_name(reply), DBUS_ERROR_UNKNOWN_OBJECT);
         dbus_message_unref(reply);
     }
+}
+
+class DeferredStart : public BridgeTest {
+protected:
+    void SetUp() override { prepare(); }
+};
+
+// The program's loop starts the bridge on its own, once the first frame has been presented, and
+// the idle step that was there before keeps running.
+TEST_F(DeferredStart, TheLoopStartsTheBridgeAfterTheFirstFrameAndKeepsItsOwnIdleStep)
+{
+    auto& display = static_cast<display::HeadlessBackend&>(win32::backend());
+    std::vector<bool> listening_at_step;
+    std::vector<int> presents_at_step;
+    win32::set_idle_hook([&] {
+        listening_at_step.push_back(win32::a11y::listening());
+        presents_at_step.push_back(display.counters().presents);
+        if (win32::a11y::listening() || listening_at_step.size() > 10) {
+            PostQuitMessage(0);
+            return true;
+        }
+        return false;
+    });
+    make_windows();
+    EXPECT_FALSE(win32::a11y::listening());
+    // A guard, so that a bridge that never starts fails here instead of hanging the loop.
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.wParam == guard))
+        DispatchMessageA(&msg);
+    KillTimer(nullptr, guard);
+    win32::set_idle_hook(nullptr);
+    ASSERT_GE(listening_at_step.size(), 3u) << "the program's own idle step stopped running";
+    EXPECT_FALSE(listening_at_step[0]);
+    EXPECT_FALSE(listening_at_step[1]);
+    EXPECT_TRUE(listening_at_step.back());
+    EXPECT_GT(presents_at_step[1], 0) << "the first frame was out before the bridge started";
 }
 
 }  // namespace

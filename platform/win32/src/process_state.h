@@ -47,7 +47,7 @@ struct ProcessState {
     std::unique_ptr<gdi::DcTable> dcs;
     std::unique_ptr<DrawnSurfaces> drawn;  // what waits to be presented
     HCURSOR cursor = nullptr;              // SetCursor's
-    std::unique_ptr<a11y::Bridge> accessibility;  // screen readers' bridge; null while nobody listens
+    std::unique_ptr<a11y::Bridge> accessibility;  // screen readers' bridge; null unless wanted
 };
 
 namespace detail {

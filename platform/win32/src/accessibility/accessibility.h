@@ -1,8 +1,8 @@
 // Screen readers. When the desktop's accessibility bus is on, the windows of this process are
 // described there by a bridge that is loaded only then; when it is off, nothing here costs more
-// than a test of one pointer. What the bridge reads it reads on request, through the windowing
-// layer's own calls; what changes by itself (focus, a check, text) the windows report through
-// the calls below, which do nothing while nobody listens.
+// than a call that tests one pointer. What the bridge reads it reads on request, through the
+// windowing layer's own calls; what changes by itself (focus, a check, text) the windows report
+// through the calls below, which do nothing while nobody listens.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +29,8 @@ enum class Want { off, on, forced };  // forced: the desktop's own setting is no
 // bus and whether the display is headless.
 Want wanted(const char* setting, bool session_bus, bool headless);
 
-inline bool listening()
-{
-    return process_state().accessibility != nullptr;
-}
+// Whether the bridge is loaded and on the bus.
+bool listening();
 
 enum class State { checked, indeterminate, enabled, focused, is_default, editable, showing, visible };
 

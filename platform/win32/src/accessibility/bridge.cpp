@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "accessibility/accessibility.h"
 #include "accessibility/bridge.h"
 #include "accessibility/model.h"
+#include "message/queue.h"
 #include "system/backend.h"
 #include "win32/platform.h"
 
@@ -125,7 +127,7 @@ void* open_module(std::string& why)
 void raise(int kind, HWND hwnd, int state = 0, int detail1 = 0, int detail2 = 0, const char* text = nullptr)
 {
     Bridge* b = process_state().accessibility.get();
-    if (!b || !hwnd)
+    if (!b || !b->bridge || !hwnd)
         return;
     qv_a11y_event e{kind, node_of(hwnd), state, detail1, detail2, text};
     b->module->event(b->bridge, &e);
@@ -172,36 +174,44 @@ Want decide()
 
 }  // namespace
 
+namespace {
+
+bool idle_step();
+
+}  // namespace
+
 void start_if_wanted()
 {
-    if (process_state().accessibility || decide() == Want::off)
+    ProcessState& state = process_state();
+    if (state.accessibility || decide() == Want::off)
         return;
-    // Asking the desktop and joining its bus take round trips that the first frame must not
-    // wait for: the first idle step lets the frame be presented and comes straight back, the
-    // second starts the bridge.
-    auto steps = std::make_shared<int>(0);
-    set_idle_hook([steps] {
-        if ((*steps)++ == 0) {
-            wake_display();
-            return false;
-        }
-        set_idle_hook(nullptr);
-        start();
-        return listening();
+    // Wanted: the bridge waits, unloaded, for the loop. Asking the desktop and joining its bus
+    // take round trips that the first frame must not wait for: the first idle step lets the
+    // frame be presented and comes straight back, the second starts the bridge. The program's
+    // own idle step (or a test's) keeps running before this one.
+    state.accessibility = std::make_unique<Bridge>();
+    IdleHook previous = state.queue->idle_hook;
+    set_idle_hook([previous] {
+        const bool before = previous ? previous() : false;
+        return idle_step() || before;
     });
 }
 
 void start()
 {
     ProcessState& state = process_state();
-    if (state.accessibility)
+    if (listening())
         return;
     const Want want = decide();
-    if (want == Want::off)
+    if (want == Want::off) {
+        state.accessibility.reset();
         return;
+    }
     const bool forced = want == Want::forced;
+    if (!state.accessibility)
+        state.accessibility = std::make_unique<Bridge>();
+    Bridge* b = state.accessibility.get();
     std::string why;
-    auto b = std::make_unique<Bridge>();
     b->library = open_module(why);
     auto entry = b->library ? reinterpret_cast<qv_a11y_entry>(dlsym(b->library, QV_A11Y_ENTRY)) : nullptr;
     b->module = entry ? entry() : nullptr;
@@ -218,13 +228,17 @@ void start()
         if (forced)
             std::fprintf(stderr, "Accessibility was asked for but is not available: %s\n", why.c_str());
         g_decided_off = true;
-        return;  // b goes, and with it the connection if there was one
+        state.accessibility.reset();  // and with it the connection, if there was one
+        return;
     }
-    Bridge* raw = b.get();
-    b->watcher = std::thread([raw, fd] { raw->watch(fd); });
+    b->watcher = std::thread([b, fd] { b->watch(fd); });
     pthread_setname_np(b->watcher.native_handle(), "a11y-watch");
-    state.accessibility = std::move(b);
-    set_idle_hook(serve);
+}
+
+bool listening()
+{
+    const Bridge* b = process_state().accessibility.get();
+    return b && b->bridge;
 }
 
 // What can be seen from outside without any window's help is followed here, once each time the
@@ -264,11 +278,31 @@ void follow_changes(Bridge& b)
     }
 }
 
-bool serve()
+namespace {
+
+bool idle_step()
 {
     Bridge* b = process_state().accessibility.get();
     if (!b)
         return false;
+    if (!b->bridge) {
+        if (b->idle_steps++ == 0) {
+            wake_display();
+            return false;
+        }
+        start();  // may drop b
+        return listening();
+    }
+    return serve();
+}
+
+}  // namespace
+
+bool serve()
+{
+    if (!listening())
+        return false;
+    Bridge* b = process_state().accessibility.get();
     const int handled = b->module->process(b->bridge);
     follow_changes(*b);
     if (handled < 0)

@@ -19,6 +19,7 @@ struct Bridge {
 
     void watch(int fd);  // the watcher's loop
 
+    // Null until loaded: a bridge that is wanted waits for the loop's idle step.
     void* library = nullptr;
     const qv_a11y_module* module = nullptr;
     qv_a11y_bridge* bridge = nullptr;
@@ -28,6 +29,8 @@ struct Bridge {
     std::condition_variable rearmed;
     bool armed = true;  // the watcher may sleep on the descriptor
     bool stopping = false;
+
+    int idle_steps = 0;  // before the bridge is loaded
 
     // What the idle step last saw (see serve()).
     std::vector<HWND> seen_top_levels;
