@@ -103,6 +103,17 @@ public:
         return nullptr;
     }
 
+    // The next signal of this member, passing over all others.
+    DBusMessage* next(const char* member)
+    {
+        for (;;) {
+            DBusMessage* m = next_signal("org.a11y.atspi.Event.Object");
+            if (!m || dbus_message_has_member(m, member))
+                return m;
+            dbus_message_unref(m);
+        }
+    }
+
 private:
     DBusConnection* conn_ = nullptr;
 };
@@ -411,6 +422,63 @@ TEST_F(DeferredStart, TheLoopStartsTheBridgeAfterTheFirstFrameAndKeepsItsOwnIdle
     EXPECT_FALSE(listening_at_step[1]);
     EXPECT_TRUE(listening_at_step.back());
     EXPECT_GT(presents_at_step[1], 0) << "the first frame was out before the bridge started";
+}
+
+// Until the controls report their changes themselves, the idle step sees what the focused
+// window did: its check, its text (as a removal and an insertion, in characters), caret and
+// selection; a password's text goes out as marks.
+TEST_F(BridgeTest, TheIdleStepFollowsTheFocusedWindow)
+{
+    ASSERT_TRUE(win32::a11y::listening());
+    HWND password = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD, 5, 60, 100, 20,
+                                    dlg_, reinterpret_cast<HMENU>(1004), nullptr, nullptr);
+    ASSERT_NE(password, nullptr);
+    Listener reader(bus_.address());
+    ASSERT_NE(reader.conn(), nullptr);
+    dbus_connection_flush(reader.conn());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        HWND where;
+        Signal expected;
+    };
+    const Case cases[] = {
+        {"focus", [&] { SetFocus(edit_); }, edit_, {"", "StateChanged", "focused", 1, 0, ""}},
+        {"typed", [&] { SetWindowTextA(edit_, "h\xC3\xA9llo"); }, edit_, {"", "TextChanged", "insert", 0, 5, "h\xC3\xA9llo"}},
+        {"replaced: removed", [&] { SetWindowTextA(edit_, "hallo"); }, edit_, {"", "TextChanged", "delete", 1, 1, "\xC3\xA9"}},
+        {"replaced: inserted", [] {}, edit_, {"", "TextChanged", "insert", 1, 1, "a"}},
+        {"caret", [&] { SendMessageA(edit_, EM_SETSEL, 2, 2); }, edit_, {"", "TextCaretMoved", "", 2, 0, ""}},
+        {"selected", [&] { SendMessageA(edit_, EM_SETSEL, 0, 4); }, edit_, {"", "TextSelectionChanged", "", 0, 0, ""}},
+        {"checked", [&] {
+             SetFocus(check_);
+             win32::a11y::serve();
+             SendMessageA(check_, BM_SETCHECK, BST_CHECKED, 0);
+         }, check_, {"", "StateChanged", "checked", 1, 0, ""}},
+        {"password", [&] {
+             SetFocus(password);
+             win32::a11y::serve();
+             SetWindowTextA(password, "s\xC3\xA9" "cret");
+         }, password, {"", "TextChanged", "insert", 0, 6, "******"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        win32::a11y::serve();
+        DBusMessage* m = reader.next(c.expected.member.c_str());
+        while (m && (dbus_message_get_path(m) != path_of(c.where) ||
+                     (c.expected.member == "StateChanged" &&
+                      std::string(read_signal(dbus_message_ref(m)).detail) != c.expected.detail))) {
+            dbus_message_unref(m);
+            m = reader.next(c.expected.member.c_str());
+        }
+        ASSERT_NE(m, nullptr) << "no signal";
+        Signal s = read_signal(m);
+        EXPECT_EQ(s.detail, c.expected.detail);
+        EXPECT_EQ(s.detail1, c.expected.detail1);
+        EXPECT_EQ(s.detail2, c.expected.detail2);
+        EXPECT_EQ(s.text, c.expected.text);
+    }
 }
 
 }  // namespace

@@ -241,9 +241,59 @@ bool listening()
     return b && b->bridge;
 }
 
+namespace {
+
+// Where two texts differ: the bytes they share at the start and at the end, never splitting a
+// character.
+void difference(const std::string& was, const std::string& is, std::size_t& prefix, std::size_t& suffix)
+{
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    const std::size_t most = std::min(was.size(), is.size());
+    prefix = 0;
+    while (prefix < most && was[prefix] == is[prefix])
+        ++prefix;
+    while (prefix > 0 && prefix < is.size() && continuation(is[prefix]))
+        --prefix;
+    suffix = 0;
+    while (suffix < most - prefix && was[was.size() - 1 - suffix] == is[is.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && continuation(is[is.size() - suffix]))
+        --suffix;
+}
+
+// The focused edit: what its text, caret and selection did since the last idle step.
+void follow_edit(Bridge& b, HWND edit, bool fresh)
+{
+    std::string text = text_of_window(edit);
+    unsigned lo = 0, hi = 0;
+    selection_of(edit, lo, hi);
+    const int caret = host().caret(node_of(edit));
+    if (!fresh) {
+        if (text != b.seen_text) {
+            std::size_t prefix = 0, suffix = 0;
+            difference(b.seen_text, text, prefix, suffix);
+            const std::string removed = b.seen_text.substr(prefix, b.seen_text.size() - prefix - suffix);
+            const std::string inserted = text.substr(prefix, text.size() - prefix - suffix);
+            if (!removed.empty())
+                text_removed(edit, prefix, removed);
+            if (!inserted.empty())
+                text_inserted(edit, prefix, inserted);
+        }
+        if (caret != b.seen_caret)
+            raise(QV_EVENT_CARET, edit, 0, caret);
+        if ((lo != b.seen_lo || hi != b.seen_hi) && (lo != hi || b.seen_lo != b.seen_hi))
+            selection_changed(edit);
+    }
+    b.seen_text = std::move(text);
+    b.seen_lo = lo;
+    b.seen_hi = hi;
+    b.seen_caret = caret;
+}
+
 // What can be seen from outside without any window's help is followed here, once each time the
-// loop has done its work: the top-level windows that came and went, the active window and the
-// focus. Each is one comparison per idle step, and only while the bridge is loaded.
+// loop has done its work: the top-level windows that came and went, the active window and its
+// caption, the focus, and the focused window's check or text. Each is a comparison or two per
+// idle step, and only while the bridge is loaded.
 void follow_changes(Bridge& b)
 {
     std::vector<HWND> tops = top_level_windows();
@@ -261,24 +311,36 @@ void follow_changes(Bridge& b)
         b.seen_top_levels = std::move(tops);
     }
     HWND active = GetActiveWindow();
+    std::string caption = active ? text_of_window(active) : std::string();
     if (active != b.seen_active) {
         if (b.seen_active && IsWindow(b.seen_active))
             window_activated(b.seen_active, false);
         if (active)
             window_activated(active, true);
         b.seen_active = active;
+    } else if (active && caption != b.seen_caption) {
+        name_changed(active);
     }
+    b.seen_caption = std::move(caption);
     HWND focus = GetFocus();
-    if (focus != b.seen_focus) {
+    const bool moved = focus != b.seen_focus;
+    if (moved) {
         if (b.seen_focus && IsWindow(b.seen_focus))
             state_changed(b.seen_focus, State::focused, false);
         if (focus)
             focus_changed(focus);
         b.seen_focus = focus;
     }
+    const int check = focus ? check_of(focus) : -1;
+    if (!moved && check >= 0 && check != b.seen_check) {
+        state_changed(focus, State::checked, check == BST_CHECKED);
+        if (check == BST_INDETERMINATE || b.seen_check == BST_INDETERMINATE)
+            state_changed(focus, State::indeterminate, check == BST_INDETERMINATE);
+    }
+    b.seen_check = check;
+    if (focus && is_edit_field(focus))
+        follow_edit(b, focus, moved);
 }
-
-namespace {
 
 bool idle_step()
 {
@@ -325,20 +387,32 @@ void state_changed(HWND hwnd, State state, bool on)
     raise(QV_EVENT_STATE, hwnd, state_number(state), on ? 1 : 0);
 }
 
+namespace {
+
+// The text an event carries: a password's only as marks, as its Text reads.
+std::string readable(HWND hwnd, std::string_view text)
+{
+    if (!is_password_field(hwnd))
+        return std::string(text);
+    return std::string(static_cast<std::size_t>(char_count(text)), '*');
+}
+
+}  // namespace
+
 void text_inserted(HWND hwnd, std::size_t byte_offset, std::string_view text)
 {
     if (!listening())
         return;
-    const std::string copy(text);
-    raise(QV_EVENT_TEXT_INSERTED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), copy.c_str());
+    const std::string shown = readable(hwnd, text);
+    raise(QV_EVENT_TEXT_INSERTED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), shown.c_str());
 }
 
 void text_removed(HWND hwnd, std::size_t byte_offset, std::string_view text)
 {
     if (!listening())
         return;
-    const std::string copy(text);
-    raise(QV_EVENT_TEXT_REMOVED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), copy.c_str());
+    const std::string shown = readable(hwnd, text);
+    raise(QV_EVENT_TEXT_REMOVED, hwnd, 0, char_offset(hwnd, byte_offset), char_count(text), shown.c_str());
 }
 
 void caret_moved(HWND hwnd, std::size_t byte_offset)

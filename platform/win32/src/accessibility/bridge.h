@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct Bridge {
     std::vector<HWND> seen_top_levels;
     HWND seen_active = nullptr;
     HWND seen_focus = nullptr;
+    std::string seen_caption;  // the active window's
+    int seen_check = -1;       // the focused window's
+    std::string seen_text;     // the focused edit's, its selection and caret
+    unsigned seen_lo = 0, seen_hi = 0;
+    int seen_caret = 0;
 };
 
 }  // namespace win32::a11y

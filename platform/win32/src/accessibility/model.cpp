@@ -617,6 +617,37 @@ std::string application_name()
 
 }  // namespace
 
+int check_of(HWND hwnd)
+{
+    const Kind k = kind_of(hwnd);
+    if (k != Kind::check_box && k != Kind::radio)
+        return -1;
+    return static_cast<int>(SendMessageA(hwnd, BM_GETCHECK, 0, 0));
+}
+
+bool is_edit_field(HWND hwnd)
+{
+    return is_edit(kind_of(hwnd));
+}
+
+bool is_password_field(HWND hwnd)
+{
+    return kind_of(hwnd) == Kind::password;
+}
+
+std::string text_of_window(HWND hwnd)
+{
+    return text_of(hwnd);
+}
+
+void selection_of(HWND hwnd, unsigned& lo, unsigned& hi)
+{
+    DWORD a = 0, b = 0;
+    selection_bytes(hwnd, a, b);
+    lo = a;
+    hi = b;
+}
+
 std::vector<HWND> top_level_windows()
 {
     std::vector<HWND> out;
