@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev
   fonts-dejavu-core fonts-liberation
   xvfb xdotool x11-utils imagemagick desktop-file-utils openbox
+  libdbus-1-dev dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

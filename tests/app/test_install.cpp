@@ -58,8 +58,8 @@ protected:
 
 TEST_F(Installed, PutsTheProgramItsDesktopEntryAndItsIconsUnderThePrefixAndNothingElse)
 {
-    std::set<std::string> want = {"bin/Quorvel", "bin/winmsg", "share/applications/Quorvel.desktop",
-                                  "share/icons/hicolor/scalable/apps/quorvel.svg"};
+    std::set<std::string> want = {"bin/Quorvel", "bin/winmsg", "lib/quorvel/libquorvel-atspi.so",
+                                  "share/applications/Quorvel.desktop", "share/icons/hicolor/scalable/apps/quorvel.svg"};
     for (const char* size : kIconSizes)
         want.insert(std::string("share/icons/hicolor/") + size + "x" + size + "/apps/quorvel.png");
     std::set<std::string> found;

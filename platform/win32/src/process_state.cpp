@@ -6,6 +6,7 @@
 #include <mutex>
 #include <pthread.h>
 
+#include "accessibility/bridge.h"
 #include "controls/builtin_classes.h"
 #include "controls/caret.h"
 #include "desktop/session.h"

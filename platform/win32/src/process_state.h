@@ -29,6 +29,9 @@ class Session;
 namespace menu {
 struct MenuTable;
 }  // namespace menu
+namespace a11y {
+struct Bridge;
+}  // namespace a11y
 
 struct ProcessState {
     ProcessState();
@@ -48,6 +51,7 @@ struct ProcessState {
     std::unique_ptr<DrawnSurfaces> drawn;  // what waits to be presented
     std::unique_ptr<menu::MenuTable> menus;  // pop-up menus, and the one on the screen
     HCURSOR cursor = nullptr;              // SetCursor's
+    std::unique_ptr<a11y::Bridge> accessibility;  // screen readers' bridge; null unless wanted
 };
 
 namespace detail {

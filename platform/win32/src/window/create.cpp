@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "accessibility/accessibility.h"
 #include "system/backend.h"
 #include "window/desktop_link.h"
 #include "window/geometry.h"
@@ -118,8 +119,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     place_default(x, y, width, height, !child);
     fit_window_box(!child, x, y, width, height);
 
-    if (!child)
+    if (!child) {
         answer_desktop_requests();
+        a11y::start_if_wanted();
+    }
     Wnd* w = new_window(cls, instance, style & ~WS_VISIBLE, exStyle, parent_w);
     HWND hwnd = w->handle;
     w->id = reinterpret_cast<LONG_PTR>(menuOrId);
