@@ -6,10 +6,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <type_traits>
 
 #include "test_message_trace.h"
+#include "window/handles.h"
 #include "window/wnd.h"
 
 using trace::Any;
@@ -246,6 +248,33 @@ TEST_F(Window, StaleAndBadHandlesFailCleanly)
         EXPECT_FALSE(IsWindow(bad));
     }
     EXPECT_TRUE(IsWindow(fresh));
+}
+
+TEST_F(Window, AHandleIsNeverIssuedTwiceEvenOnceItsSlotHasUsedEveryGeneration)
+{
+    WNDCLASSA wc = plain_class("Plain");
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND parent = top();
+    // A window made and destroyed over and over takes the same slot each time, until the
+    // slot's generations run out; a reset of the window state carries the generations over.
+    std::set<HWND> issued;
+    for (std::uint32_t i = 0; i <= win32::HandleTable::kLastGeneration + 1; ++i) {
+        HWND made = CreateWindowExA(0, "Plain", "", WS_CHILD, 0, 0, 1, 1, parent, nullptr, nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(issued.insert(made).second) << "issued twice: " << made << " at " << i;
+        DestroyWindow(made);
+    }
+    for (HWND gone : issued)
+        ASSERT_FALSE(IsWindow(gone)) << gone;
+    issued.insert(parent);
+    win32::reset_for_tests();
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    for (int i = 0; i < 4; ++i) {
+        HWND made = CreateWindowExA(0, "Plain", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(issued.count(made), 0u) << "issued again after a reset: " << made;
+        issued.insert(made);
+    }
 }
 
 TEST_F(Window, ProceduresMayDestroyTheirOwnWindowOrTheirParentAnywhere)

@@ -5,39 +5,14 @@
 
 namespace win32 {
 
-namespace {
-
-[[gnu::noinline]] Wnd* look_up_and_remember(WindowManager& manager, HWND hwnd)
-{
-    auto it = manager.windows.find(hwnd);
-    if (it == manager.windows.end())
-        return nullptr;
-    manager.recent[WindowManager::recent_slot(hwnd)] = {hwnd, it->second.get()};
-    return it->second.get();
-}
-
-// The lookups of a send come through here: what was looked up lately is found inline.
-inline Wnd* look_up(HWND hwnd)
-{
-    if (!hwnd)
-        return nullptr;
-    WindowManager& manager = wm();
-    const WindowManager::RecentLookup& recent = manager.recent[WindowManager::recent_slot(hwnd)];
-    if (recent.handle == hwnd)
-        return recent.wnd;
-    return look_up_and_remember(manager, hwnd);
-}
-
-}  // namespace
-
 Wnd* wnd_from_handle(HWND hwnd)
 {
-    return look_up(hwnd);
+    return find_wnd(hwnd);
 }
 
 Wnd* checked_wnd(HWND hwnd)
 {
-    Wnd* w = look_up(hwnd);
+    Wnd* w = find_wnd(hwnd);
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
@@ -45,7 +20,7 @@ Wnd* checked_wnd(HWND hwnd)
 
 bool is_alive(const Wnd* w)
 {
-    return w && look_up(w->handle) == w;
+    return w && find_wnd(w->handle) == w;
 }
 
 Wnd* top_level_of(Wnd* w)

@@ -5,21 +5,20 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "process_state.h"
+#include "window/handles.h"
 #include "window/wnd.h"
 
 namespace win32 {
 
 struct WindowManager {
-    std::unordered_map<HWND, std::unique_ptr<Wnd>> windows;
+    HandleTable handles;           // every live window, by handle
     std::vector<Wnd*> top_levels;  // z-order: first is the top
     // Destroyed windows wait here until no window procedure is running, so that a pointer held
     // across a nested call never dangles (it only stops being alive).
     std::vector<std::unique_ptr<Wnd>> graveyard;
-    UINT_PTR next_handle = 0x20000;  // handles are never reused
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
@@ -28,30 +27,17 @@ struct WindowManager {
     // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
     // reports them back, and those echoes change nothing.
     std::map<display::SurfaceId, std::deque<bool>> iconic_requests;
-    // The windows last looked up, by the low bits of their handles, so that a send finds its
-    // window without hashing. Only live windows enter it, and a window leaves it before it
-    // leaves `windows` (forget_lookup), so a stale or forged handle still misses and is refused.
-    struct RecentLookup {
-        HWND handle;
-        Wnd* wnd;
-    };
-    static constexpr unsigned kRecentLookups = 16;
-    RecentLookup recent[kRecentLookups]{};
-    static unsigned recent_slot(HWND hwnd)
-    {
-        return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hwnd) >> 2) % kRecentLookups;
-    }
-    void forget_lookup(HWND hwnd)
-    {
-        RecentLookup& r = recent[recent_slot(hwnd)];
-        if (r.handle == hwnd)
-            r = {};
-    }
 };
 
 inline WindowManager& wm()
 {
     return *process_state().windows;
+}
+
+// wnd_from_handle, inline for the paths that every message takes.
+inline Wnd* find_wnd(HWND hwnd)
+{
+    return wm().handles.find(hwnd);
 }
 
 // Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
