@@ -156,6 +156,7 @@ void reset_for_tests()
     // Called from inside a window procedure, the destroyed windows still on the stack stay
     // allocated until the procedures return.
     fresh->windows->call_depth = old->windows->call_depth;
+    fresh->windows->foreign_depth = old->windows->foreign_depth;
     fresh->windows->graveyard = std::move(old->windows->graveyard);
     // A handle names one window for the process's whole life; another process may still hold one.
     fresh->windows->handles = old->windows->handles.successor();

@@ -52,6 +52,32 @@ bool send_to_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
     return true;
 }
 
+// Every top-level window of this process, as they stood when the broadcast began.
+void broadcast_to_own_windows(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HWND> tops;
+    for (Wnd* w : wm().top_levels)
+        tops.push_back(w->handle);
+    for (HWND h : tops) {
+        if (Wnd* w = wnd_from_handle(h))
+            send(w, msg, wParam, lParam);
+    }
+}
+
+// What SendMessage does with a handle that is no window of this process; kept out of the frame
+// of the send to a window of its own, which every message of the process takes.
+[[gnu::noinline]] LRESULT send_elsewhere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (hwnd == HWND_BROADCAST)
+        broadcast_to_own_windows(msg, wParam, lParam);
+    else if (is_foreign(hwnd))
+        send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
+    else
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return result;
+}
+
 }  // namespace
 
 LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -70,27 +96,22 @@ using namespace win32;
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (hwnd == HWND_BROADCAST) {
-        std::vector<HWND> tops;
-        for (Wnd* w : wm().top_levels)
-            tops.push_back(w->handle);
-        for (HWND h : tops) {
-            if (Wnd* w = wnd_from_handle(h))
-                send(w, msg, wParam, lParam);
-        }
+    // A window of this process: its procedure is called here, with the checks inline.
+    ProcessState* state = detail::g_process_state;
+    Wnd* w = state ? state->windows->handles.find(hwnd) : nullptr;
+    if (!w) [[unlikely]]
+        return send_elsewhere(hwnd, msg, wParam, lParam);
+    WNDPROC proc = w->proc;
+    if (!proc) [[unlikely]]
         return 0;
+    LRESULT result;
+    {
+        CallScope scope;
+        result = proc(hwnd, msg, wParam, lParam);
     }
-    Wnd* w = wnd_from_handle(hwnd);
-    if (!w) {
-        LRESULT result = 0;
-        if (is_foreign(hwnd))
-            send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
-        else
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return result;
-    }
-    LRESULT result = send(w, msg, wParam, lParam);
-    collect_graveyard();
+    WindowManager& manager = existing_wm();
+    if (manager.call_depth == 0 && !manager.graveyard.empty()) [[unlikely]]
+        free_graveyard();
     return result;
 }
 
