@@ -44,8 +44,7 @@ struct State {
 
     // Control notifications to this dialog are dropped (during its data exchange).
     HWND lockout_notify = nullptr;
-    int dispatch_depth = 0;
-    DispatchFrame* frames = nullptr;
+    DispatchFrame* frames = nullptr;  // null: no message is being dispatched
 
     bool in_run = false;
     std::string main_window_failure;  // why the main dialog could not be created
