@@ -756,6 +756,39 @@ TEST_F(Window, FindWindowLooksAtTopLevelWindows)
     EXPECT_EQ(FindWindowA("Nope", nullptr), nullptr);
 }
 
+TEST_F(Window, FindWindowExComparesWithoutRegardToCaseAndGoesOnAfterAWindow)
+{
+    HWND a = top("Same");  // z-order: b, then a
+    HWND b = top("same");
+    SetWindowTextA(child(a, 1), "Item");
+    HWND item2 = child(a, 2);
+    SetWindowTextA(item2, "ITEM");
+    HWND other = child(a, 3);
+    struct Case {
+        HWND parent, after;
+        const char* class_name;
+        const char* caption;
+        HWND found;
+    } cases[] = {
+        {nullptr, nullptr, "TRACE", "SAME", b},
+        {nullptr, b, "trace", "sAmE", a},
+        {GetDesktopWindow(), b, nullptr, "same", a},
+        {nullptr, a, nullptr, "same", nullptr},
+        {a, nullptr, nullptr, "item", GetDlgItem(a, 1)},
+        {a, GetDlgItem(a, 1), "tRaCe", "Item", item2},
+        {a, item2, nullptr, "item", nullptr},
+        {a, item2, nullptr, nullptr, other},
+        {a, b, nullptr, nullptr, nullptr},  // b is no child of a
+        {nullptr, item2, nullptr, nullptr, nullptr},  // nor item2 a top-level window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindWindowExA(c.parent, c.after, c.class_name, c.caption), c.found)
+            << (c.class_name ? c.class_name : "-") << " / " << (c.caption ? c.caption : "-") << " after " << c.after;
+    }
+    EXPECT_EQ(FindWindowA("TRACE", "same"), b);
+    EXPECT_EQ(FindWindowA(nullptr, "sam"), nullptr);
+}
+
 TEST_F(Window, DefaultProcessingAnswersTheStandardQueries)
 {
     HICON icon = LoadIconA(nullptr, IDI_APPLICATION);

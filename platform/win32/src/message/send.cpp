@@ -52,8 +52,10 @@ bool send_to_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
     return true;
 }
 
-// Every top-level window of this process, as they stood when the broadcast began.
-void broadcast_to_own_windows(UINT msg, WPARAM wParam, LPARAM lParam)
+// The top-level windows of this process, as they stood when the broadcast began, then those of
+// the other processes of the desktop: each process is asked once and answers for its own. A peer
+// gets at most timeout_ms, and one that is hung or gone is passed over at once.
+void broadcast(UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, int timeout_ms)
 {
     std::vector<HWND> tops;
     for (Wnd* w : wm().top_levels)
@@ -62,7 +64,19 @@ void broadcast_to_own_windows(UINT msg, WPARAM wParam, LPARAM lParam)
         if (Wnd* w = wnd_from_handle(h))
             send(w, msg, wParam, lParam);
     }
+    collect_graveyard();
+    desktop::Sender* sender = desktop_sender();
+    if (!sender)
+        return;
+    std::optional<DesktopWait> waiting;
+    if (!(flags & SMTO_BLOCK))
+        waiting.emplace();
+    sender->broadcast_send(msg, wParam, lParam, flags & (SMTO_BLOCK | SMTO_ABORTIFHUNG), timeout_ms);
 }
+
+// SendMessage waits for each window of its own process; another process that has not looked for
+// messages for a while is passed over, and one that is busy gets this long.
+constexpr int kBroadcastPeerMs = kForeignQueryMs;
 
 // What SendMessage does with a handle that is no window of this process; kept out of the frame
 // of the send to a window of its own, which every message of the process takes.
@@ -70,7 +84,7 @@ void broadcast_to_own_windows(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     if (hwnd == HWND_BROADCAST)
-        broadcast_to_own_windows(msg, wParam, lParam);
+        broadcast(msg, wParam, lParam, SMTO_ABORTIFHUNG, kBroadcastPeerMs);
     else if (is_foreign(hwnd))
         send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
     else
@@ -121,6 +135,12 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     if (result)
         *result = 0;
     LRESULT value = 0;
+    if (hwnd == HWND_BROADCAST) {
+        // The timeout holds for each process; no result is told.
+        broadcast(msg, wParam, lParam, flags,
+                  timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs));
+        return TRUE;
+    }
     if (Wnd* w = wnd_from_handle(hwnd)) {
         // A window of this thread: the call is direct, and this thread is not hung.
         value = send(w, msg, wParam, lParam);
