@@ -66,7 +66,7 @@ std::vector<Wnd*>& siblings_of(Wnd* w);
 // reset inside the procedure hands the counts on to the fresh one.
 class CallScope {
 public:
-    CallScope() { ++existing_wm().call_depth; }
+    CallScope() { ++wm().call_depth; }
     ~CallScope() { --existing_wm().call_depth; }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
