@@ -17,11 +17,11 @@ namespace afx_detail {
 // the one CWnd::Default() passes on.
 struct DispatchFrame {
     CWnd* wnd;
-    bool alive;
     DispatchFrame* outer;
-    UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    UINT message;
+    bool alive;
 };
 
 // The permanent objects last looked up, by the low bits of their handles, in front of the

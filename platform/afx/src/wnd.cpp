@@ -483,12 +483,11 @@ void report_handler_exception(CException* e)
     LRESULT result = 0;
     bool alive;
     {
-        // Undone on every way out.
+        // Undone on every way out (on the state, which exists while a dispatch runs).
         struct Frame {
-            afx_detail::State& s;
             afx_detail::DispatchFrame f;
-            ~Frame() { s.frames = f.outer; }
-        } frame{s, {wnd, true, s.frames, message, wParam, lParam}};
+            ~Frame() { afx_detail::g_state->frames = f.outer; }
+        } frame{{wnd, s.frames, wParam, lParam, message, true}};
         s.frames = &frame.f;
         try {
             result = AFX_KEEPS(wnd, WindowProc) ? wnd->window_proc(message, wParam, lParam)
@@ -499,7 +498,7 @@ void report_handler_exception(CException* e)
         }
         alive = frame.f.alive;
     }
-    if (message == WM_NCDESTROY && alive && wnd->m_hWnd == hwnd)
+    if (message == WM_NCDESTROY && alive && wnd->m_hWnd == hwnd) [[unlikely]]
         wnd->OnNcDestroy();
     return result;
 }
