@@ -113,6 +113,31 @@ void BM_SendRegisteredThroughMessageMap(benchmark::State& state)
 }
 BENCHMARK(BM_SendRegisteredThroughMessageMap);
 
+// The window layer's part alone: a send to a window whose procedure is a plain function.
+LRESULT CALLBACK plain_procedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
+{
+    return msg == WM_BENCH ? static_cast<LRESULT>(w) + l : DefWindowProcA(hwnd, msg, w, l);
+}
+
+void BM_SendToPlainProcedure(benchmark::State& state)
+{
+    window();
+    static HWND plain = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = plain_procedure;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "BenchPlainWindow";
+        RegisterClassA(&wc);
+        return CreateWindowExA(0, "BenchPlainWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+    }();
+    WPARAM w = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SendMessageA(plain, WM_BENCH, w, 2));
+    }
+}
+BENCHMARK(BM_SendToPlainProcedure);
+
 // The two handle lookups inside every send, alone: the window layer's (IsWindow) and the
 // framework's handle-to-object map.
 void BM_WindowHandleLookup(benchmark::State& state)
@@ -189,7 +214,7 @@ int main(int argc, char** argv)
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
-        for (const char* name : {"BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
+        for (const char* name : {"BM_SendToPlainProcedure", "BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
             double t = r.time(name);
             if (t > 0)
                 std::printf("%s / plain indirect call: %.1f\n", name + 3, t / plain);

@@ -178,3 +178,105 @@ TEST(WndHandleMap, LookupsFollowAttachAndDetachAtOnce)
     }
     d.run_until_idle();
 }
+
+namespace {
+
+#define WM_TEST_WHO (WM_USER + 23)
+
+std::vector<const char*> g_heard;
+
+// A base whose own destructor still sends to its window: by then the object is a CBaseWnd, and
+// the message goes to the base's map, whatever the derived class's map answered before.
+class CBaseWnd : public CWnd {
+public:
+    ~CBaseWnd() override
+    {
+        SendMessage(WM_TEST_WHO);
+        DestroyWindow();
+    }
+    afx_msg LRESULT OnWhoBase(WPARAM, LPARAM)
+    {
+        g_heard.push_back("base");
+        return 1;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
+    ON_MESSAGE(WM_TEST_WHO, OnWhoBase)
+END_MESSAGE_MAP()
+
+class CDerivedWnd : public CBaseWnd {
+public:
+    afx_msg LRESULT OnWhoDerived(WPARAM, LPARAM)
+    {
+        g_heard.push_back("derived");
+        return 2;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
+    ON_MESSAGE(WM_TEST_WHO, OnWhoDerived)
+END_MESSAGE_MAP()
+
+// Overrides of the two steps of the dispatch see every message before the map does.
+class COwnWindowProc : public CDerivedWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TEST_WHO)
+            g_heard.push_back("WindowProc");
+        return CDerivedWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class COwnOnWndMsg : public CDerivedWnd {
+public:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_TEST_WHO && wParam == 7) {
+            g_heard.push_back("OnWndMsg claims");
+            *result = 7;
+            return TRUE;
+        }
+        return CDerivedWnd::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+}  // namespace
+
+TEST(WndDispatch, EachMessageReachesTheMapOfTheObjectsTypeAsItIsNow)
+{
+    qtest::Driver d;
+    g_heard.clear();
+    {
+        CDerivedWnd w;
+        ASSERT_TRUE(w.SubclassWindow(plain_window()));
+        EXPECT_EQ(w.SendMessage(WM_TEST_WHO), 2);
+        EXPECT_EQ(w.SendMessage(WM_TEST_WHO), 2);
+    }
+    const std::vector<const char*> expected = {"derived", "derived", "base"};
+    EXPECT_EQ(g_heard, expected);
+    d.run_until_idle();
+}
+
+TEST(WndDispatch, OverridesOfWindowProcAndOnWndMsgAreCalled)
+{
+    qtest::Driver d;
+    g_heard.clear();
+    {
+        COwnWindowProc w;
+        ASSERT_TRUE(w.SubclassWindow(plain_window()));
+        EXPECT_EQ(w.SendMessage(WM_TEST_WHO), 2);
+        w.DestroyWindow();
+    }
+    {
+        COwnOnWndMsg w;
+        ASSERT_TRUE(w.SubclassWindow(plain_window()));
+        EXPECT_EQ(w.SendMessage(WM_TEST_WHO, 7), 7);
+        EXPECT_EQ(w.SendMessage(WM_TEST_WHO, 1), 2);
+        w.DestroyWindow();
+    }
+    const std::vector<const char*> expected = {"WindowProc", "derived", "OnWndMsg claims", "derived"};
+    EXPECT_EQ(g_heard, expected);
+    d.run_until_idle();
+}

@@ -175,6 +175,29 @@ TEST_F(PeerTest, PostArrivesWithoutWaiting)
     EXPECT_TRUE(sender->is_window(dialog(), kWait).ok()) << "the peer lives";
 }
 
+// A broadcast is answered for by the process as a whole: it tells no window's result, and it
+// carries no text, neither to nor from every window.
+TEST_F(PeerTest, ABroadcastCarriesIntegersOnly)
+{
+    const Handle all = make_handle(peer->process(), kBroadcastLocal);
+    Outcome sent = sender->send(all, atom("QTEST_SUM"), 40, 2, std::nullopt, 0, kWait);
+    EXPECT_TRUE(sent.ok()) << describe(sent.status);
+    EXPECT_EQ(sent.value, 0);
+    EXPECT_EQ(sender->send(all, kSetText, 0, 0, std::string_view("x"), 0, kWait).status, Status::refused);
+    EXPECT_EQ(sender->send(all, kGetText, 16, 0, std::nullopt, 0, kWait).status, Status::refused);
+    EXPECT_EQ(sender->send(all, kGetLine, 0, 0x1000, std::nullopt, 0, kWait).status, Status::refused);
+    EXPECT_EQ(sender->broadcast_send(kSetText, 0, 0, 0, kWait), 0) << "refused before it goes";
+    EXPECT_EQ(sender->broadcast_send(atom("QTEST_SUM"), 1, 2, 0, kWait), 1);
+    EXPECT_EQ(sender->broadcast_post(atom("QTEST_SUM"), 7, 0), 1);
+    std::int64_t seen = 0;
+    for (int i = 0; i < 200 && seen != 7; ++i) {
+        seen = sender->send(dialog(), atom("QTEST_LAST_POSTED"), 0, 0, std::nullopt, 0, kWait).value;
+        if (seen != 7)
+            std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(seen, 7) << "the post reached the dialog";
+}
+
 TEST_F(PeerTest, HandleOfAProcessThatIsGoneReachesNoWindowOfTheNextOne)
 {
     const Handle old = dialog();

@@ -309,6 +309,69 @@ TEST_F(ForeignWindows, PostsCrossButNotWithTexts)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
 }
 
+TEST_F(ForeignWindows, FindWindowExGoesOnIntoTheOtherProcessesWithoutRegardToCase)
+{
+    HWND own = own_window();
+    ASSERT_NE(own, nullptr);
+    Peer second({"window"});
+    ASSERT_NE(second.window, nullptr);
+    // The own windows come first, then each process's in the order of their desktop numbers.
+    EXPECT_EQ(FindWindowExA(nullptr, own, "QUORVELTESTPEER", "peer WINDOW"), peer->window);
+    EXPECT_EQ(FindWindowExA(nullptr, peer->window, "quorveltestpeer", nullptr), second.window);
+    EXPECT_EQ(FindWindowExA(nullptr, second.window, kPeerClass, nullptr), nullptr);
+    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "quorveltestown", "OWN"), own);
+    // A class atom names a class of this process only.
+    WNDCLASSA info{};
+    const ATOM atom = static_cast<ATOM>(GetClassInfoA(nullptr, "QuorvelTestOwn", &info));
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(FindWindowExA(nullptr, own, MAKEINTRESOURCE(atom), nullptr), nullptr);
+}
+
+TEST_F(ForeignWindows, ABroadcastReachesTheTopLevelWindowsOfEveryProcessAndPassesOverTheGoneAndTheBusy)
+{
+    static int own_counted;
+    own_counted = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == kCount)
+            ++own_counted;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    };
+    wc.lpszClassName = "QuorvelTestCounting";
+    RegisterClassA(&wc);
+    ASSERT_NE(CreateWindowExA(0, "QuorvelTestCounting", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    Peer second({"window"});
+    Peer gone({"window"});
+    ASSERT_NE(second.window, nullptr);
+    ASSERT_NE(gone.window, nullptr);
+    gone.kill_it();  // its socket is left behind
+
+    EXPECT_EQ(SendMessageA(HWND_BROADCAST, kCount, 0, 0), 0);
+    DWORD_PTR result = 5;
+    EXPECT_TRUE(SendMessageTimeoutA(HWND_BROADCAST, kCount, 0, 0, SMTO_ABORTIFHUNG, 5000, &result));
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(PostMessageA(HWND_BROADCAST, kCount, 0, 0));
+    EXPECT_EQ(own_counted, 2) << "sent twice; the post waits in the queue";
+    d.run_until_idle();
+    EXPECT_EQ(own_counted, 3);
+    for (Peer* p : {peer.get(), &second}) {
+        LRESULT counted = 0;
+        for (int i = 0; i < 200 && (counted = SendMessageA(p->window, kCounted, 0, 0)) < 201; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(counted, 201) << "two sends and a post each";
+    }
+
+    // A peer busy in a handler holds a broadcast up no longer than its timeout.
+    EXPECT_TRUE(PostMessageA(second.window, kBusy, 0, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SendMessageTimeoutA(HWND_BROADCAST, kCount, 0, 0, SMTO_NORMAL, 300, &result));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << "it waited for the peer";
+    EXPECT_EQ(SendMessageA(peer->window, kCounted, 0, 0), 301);
+}
+
 TEST_F(ForeignWindows, ATimeoutEndsOnTime)
 {
     DWORD_PTR result = 7;

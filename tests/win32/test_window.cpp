@@ -6,10 +6,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <type_traits>
 
 #include "test_message_trace.h"
+#include "window/handles.h"
 #include "window/wnd.h"
 
 using trace::Any;
@@ -246,6 +248,33 @@ TEST_F(Window, StaleAndBadHandlesFailCleanly)
         EXPECT_FALSE(IsWindow(bad));
     }
     EXPECT_TRUE(IsWindow(fresh));
+}
+
+TEST_F(Window, AHandleIsNeverIssuedTwiceEvenOnceItsSlotHasUsedEveryGeneration)
+{
+    WNDCLASSA wc = plain_class("Plain");
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND parent = top();
+    // A window made and destroyed over and over takes the same slot each time, until the
+    // slot's generations run out; a reset of the window state carries the generations over.
+    std::set<HWND> issued;
+    for (std::uint32_t i = 0; i <= win32::HandleTable::kLastGeneration + 1; ++i) {
+        HWND made = CreateWindowExA(0, "Plain", "", WS_CHILD, 0, 0, 1, 1, parent, nullptr, nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(issued.insert(made).second) << "issued twice: " << made << " at " << i;
+        DestroyWindow(made);
+    }
+    for (HWND gone : issued)
+        ASSERT_FALSE(IsWindow(gone)) << gone;
+    issued.insert(parent);
+    win32::reset_for_tests();
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    for (int i = 0; i < 4; ++i) {
+        HWND made = CreateWindowExA(0, "Plain", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(issued.count(made), 0u) << "issued again after a reset: " << made;
+        issued.insert(made);
+    }
 }
 
 TEST_F(Window, ProceduresMayDestroyTheirOwnWindowOrTheirParentAnywhere)
@@ -725,6 +754,39 @@ TEST_F(Window, FindWindowLooksAtTopLevelWindows)
     EXPECT_EQ(FindWindowA(nullptr, "Beta"), b);
     EXPECT_EQ(FindWindowA("Trace", "Gamma"), nullptr);
     EXPECT_EQ(FindWindowA("Nope", nullptr), nullptr);
+}
+
+TEST_F(Window, FindWindowExComparesWithoutRegardToCaseAndGoesOnAfterAWindow)
+{
+    HWND a = top("Same");  // z-order: b, then a
+    HWND b = top("same");
+    SetWindowTextA(child(a, 1), "Item");
+    HWND item2 = child(a, 2);
+    SetWindowTextA(item2, "ITEM");
+    HWND other = child(a, 3);
+    struct Case {
+        HWND parent, after;
+        const char* class_name;
+        const char* caption;
+        HWND found;
+    } cases[] = {
+        {nullptr, nullptr, "TRACE", "SAME", b},
+        {nullptr, b, "trace", "sAmE", a},
+        {GetDesktopWindow(), b, nullptr, "same", a},
+        {nullptr, a, nullptr, "same", nullptr},
+        {a, nullptr, nullptr, "item", GetDlgItem(a, 1)},
+        {a, GetDlgItem(a, 1), "tRaCe", "Item", item2},
+        {a, item2, nullptr, "item", nullptr},
+        {a, item2, nullptr, nullptr, other},
+        {a, b, nullptr, nullptr, nullptr},  // b is no child of a
+        {nullptr, item2, nullptr, nullptr, nullptr},  // nor item2 a top-level window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindWindowExA(c.parent, c.after, c.class_name, c.caption), c.found)
+            << (c.class_name ? c.class_name : "-") << " / " << (c.caption ? c.caption : "-") << " after " << c.after;
+    }
+    EXPECT_EQ(FindWindowA("TRACE", "same"), b);
+    EXPECT_EQ(FindWindowA(nullptr, "sam"), nullptr);
 }
 
 TEST_F(Window, DefaultProcessingAnswersTheStandardQueries)

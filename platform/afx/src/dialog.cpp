@@ -147,7 +147,7 @@ void CDialog::run_modal_loop()
     while (m_bContinueModal) {
         if (!m_hWnd || !::IsWindow(m_hWnd))
             break;
-        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && s.dispatch_depth == 0)
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && !s.frames)
             CWnd::DeleteTempMap();
         if (!::GetMessageA(&msg, nullptr, 0, 0)) {
             // Ends the loop; the quit is for whoever runs the outer loop.

@@ -17,11 +17,11 @@ namespace afx_detail {
 // the one CWnd::Default() passes on.
 struct DispatchFrame {
     CWnd* wnd;
-    bool alive;
     DispatchFrame* outer;
-    UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    UINT message;
+    bool alive;
 };
 
 // The permanent objects last looked up, by the low bits of their handles, in front of the
@@ -44,8 +44,7 @@ struct State {
 
     // Control notifications to this dialog are dropped (during its data exchange).
     HWND lockout_notify = nullptr;
-    int dispatch_depth = 0;
-    DispatchFrame* frames = nullptr;
+    DispatchFrame* frames = nullptr;  // null: no message is being dispatched
 
     bool in_run = false;
     std::string main_window_failure;  // why the main dialog could not be created

@@ -1,6 +1,7 @@
 // CWnd: the handle maps, subclassing, and the window-bound operations.
 #include "afx/afxwnd.h"
 
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -31,15 +32,24 @@ std::unordered_map<HWND, CWnd*>& temporary_map()
 }
 
 // The framework's window procedure looks its object up here: a recent one is found inline.
-inline CWnd* find_permanent(HWND hwnd)
+inline CWnd* find_permanent(afx_detail::State& s, HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    afx_detail::State& s = afx_detail::state();
     const afx_detail::RecentObject& recent = s.recent[afx_detail::recent_object_slot(hwnd)];
     if (recent.hwnd == hwnd)
         return recent.wnd;
     return find_and_remember(s, hwnd);
+}
+
+// Whether a message is being dispatched to w further up the stack.
+bool dispatching(const CWnd* w)
+{
+    for (const afx_detail::DispatchFrame* f = afx_detail::state().frames; f; f = f->outer) {
+        if (f->wnd == w && f->alive)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -73,7 +83,7 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
-    return find_permanent(hwnd);
+    return find_permanent(afx_detail::state(), hwnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd)
@@ -98,7 +108,7 @@ void CWnd::DeleteTempMap()
     auto& temps = temporary_map();
     for (auto it = temps.begin(); it != temps.end();) {
         CWnd* w = it->second;
-        if (w->dispatch_depth_ > 0) {
+        if (dispatching(w)) {
             ++it;
             continue;
         }
@@ -320,27 +330,65 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = 0;
-    if (!OnWndMsg(message, wParam, lParam, &result))
-        result = DefWindowProc(message, wParam, lParam);
-    return result;
-}
+namespace {
 
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+#if defined(__GNUC__) && !defined(__clang__)
+// Whether a virtual call of CWnd's `member` on `wnd` reaches CWnd's own function, by GCC's
+// documented extension for bound pointers to member functions: the dispatch runs the framework's
+// own WindowProc and OnWndMsg in its frame when a class keeps them, and calls them virtually when
+// it overrides them. (The function's address comes from the constant `&CWnd::member`; a pointer
+// to member held in a variable would give its vtable offset instead.)
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+using AnyFunction = void (*)();
+#define AFX_KEEPS(wnd, member) \
+    (reinterpret_cast<AnyFunction>((wnd)->*(&CWnd::member)) == reinterpret_cast<AnyFunction>(&CWnd::member))
+#else
+#define AFX_KEEPS(wnd, member) false
+#endif
+}  // namespace
+
+// What CWnd::OnWndMsg does, in the frame of its caller.
+[[gnu::always_inline]] inline BOOL CWnd::map_message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (message == WM_COMMAND) {
+    if (message == WM_COMMAND) [[unlikely]] {
         if (!OnCommand(wParam, lParam))
             return FALSE;
         *result = 1;
         return TRUE;
     }
-    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(GetMessageMap(), message, 0, 0);
+    // The map belongs to the object's dynamic type, which changes while the object is being built
+    // and unmade: it is asked for again whenever the type is not the one it was found for.
+    const std::type_info* type = &typeid(*this);
+    if (type != map_type_) [[unlikely]] {
+        map_ = GetMessageMap();
+        map_type_ = type;
+    }
+    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map_, message, 0, 0);
     if (!entry)
         return FALSE;
     *result = entry->pfn(this, wParam, lParam);
     return TRUE;
+}
+
+// What CWnd::WindowProc does, in the frame of its caller; an override of OnWndMsg is called.
+[[gnu::always_inline]] inline LRESULT CWnd::window_proc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    const BOOL handled = AFX_KEEPS(this, OnWndMsg) ? map_message(message, wParam, lParam, &result)
+                                                      : OnWndMsg(message, wParam, lParam, &result);
+    if (!handled)
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return window_proc(message, wParam, lParam);
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    return map_message(message, wParam, lParam, result);
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -387,14 +435,6 @@ void CWnd::OnNcDestroy()
     PostNcDestroy();
 }
 
-LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* w = find_permanent(hwnd);
-    if (!w)
-        return ::DefWindowProcA(hwnd, message, wParam, lParam);
-    return AfxCallWndProc(w, hwnd, message, wParam, lParam);
-}
-
 namespace {
 
 // A handler's framework exception: reported, and the message counts as handled. Reporting
@@ -422,48 +462,57 @@ void report_handler_exception(CException* e)
     }
 }
 
+[[gnu::cold, gnu::noinline]] void handle_exception(CException* e, HWND hwnd, UINT message)
+{
+    // Validated before the report: the box's loop would otherwise ask it to paint again at once,
+    // and a handler that fails before it begins painting would fail for ever.
+    if (message == WM_PAINT)
+        ::ValidateRect(hwnd, nullptr);
+    report_handler_exception(e);
+    e->Delete();
+}
+
 }  // namespace
 
-LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The whole of a dispatch happens in this one frame: the object is marked as dispatching (its
+// destructor marks the frame, so that a handler may free its own object), the message goes
+// through WindowProc, and the object is touched afterwards only if it still exists.
+[[gnu::always_inline]] inline LRESULT CWnd::dispatch(afx_detail::State& s, CWnd* wnd, HWND hwnd, UINT message,
+                                                      WPARAM wParam, LPARAM lParam)
 {
-    afx_detail::State& s = afx_detail::state();
-    // Undone on every way out; the object is touched again only if no handler freed it.
-    struct Frame {
-        afx_detail::State& s;
-        afx_detail::DispatchFrame f;
-        Frame(afx_detail::State& state, afx_detail::DispatchFrame frame) : s(state), f(frame)
-        {
-            s.frames = &f;
-            ++s.dispatch_depth;
-        }
-        ~Frame()
-        {
-            --s.dispatch_depth;
-            s.frames = f.outer;
-        }
-    };
-    bool alive = true;
     LRESULT result = 0;
-    ++wnd->dispatch_depth_;
+    bool alive;
     {
-        Frame frame(s, {wnd, true, s.frames, message, wParam, lParam});
+        // Undone on every way out (on the state, which exists while a dispatch runs).
+        struct Frame {
+            afx_detail::DispatchFrame f;
+            ~Frame() { afx_detail::g_state->frames = f.outer; }
+        } frame{{wnd, s.frames, wParam, lParam, message, true}};
+        s.frames = &frame.f;
         try {
-            result = wnd->WindowProc(message, wParam, lParam);
+            result = AFX_KEEPS(wnd, WindowProc) ? wnd->window_proc(message, wParam, lParam)
+                                                   : wnd->WindowProc(message, wParam, lParam);
         } catch (CException* e) {
-            // Validated before the report: the box's loop would otherwise ask it to paint again
-            // at once, and a handler that fails before it begins painting would fail for ever.
-            if (message == WM_PAINT)
-                ::ValidateRect(hwnd, nullptr);
-            report_handler_exception(e);
-            e->Delete();
+            handle_exception(e, hwnd, message);
             result = 0;
         }
         alive = frame.f.alive;
     }
-    if (!alive)
-        return result;
-    --wnd->dispatch_depth_;
-    if (message == WM_NCDESTROY && wnd->m_hWnd == hwnd)
+    if (message == WM_NCDESTROY && alive && wnd->m_hWnd == hwnd) [[unlikely]]
         wnd->OnNcDestroy();
     return result;
+}
+
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    afx_detail::State& s = afx_detail::state();
+    CWnd* w = find_permanent(s, hwnd);
+    if (!w) [[unlikely]]
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    return dispatch(s, w, hwnd, message, wParam, lParam);
+}
+
+LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CWnd::dispatch(afx_detail::state(), wnd, hwnd, message, wParam, lParam);
 }

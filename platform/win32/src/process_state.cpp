@@ -119,7 +119,7 @@ void wake_display()
 void set_backend(std::unique_ptr<display::Backend> b)
 {
     // Surfaces belong to the backend that made them.
-    if (!wm().windows.empty())
+    if (!wm().handles.empty())
         destroy_all_windows();
     forget_all_drawn();
     std::unique_ptr<display::Backend> old;
@@ -159,9 +159,10 @@ void reset_for_tests()
     // Called from inside a window procedure, the destroyed windows still on the stack stay
     // allocated until the procedures return.
     fresh->windows->call_depth = old->windows->call_depth;
+    fresh->windows->foreign_depth = old->windows->foreign_depth;
     fresh->windows->graveyard = std::move(old->windows->graveyard);
     // A handle names one window for the process's whole life; another process may still hold one.
-    fresh->windows->next_handle = old->windows->next_handle;
+    fresh->windows->handles = old->windows->handles.successor();
     fresh->menus->next_handle = old->menus->next_handle;
     detail::g_process_state = fresh;
     delete old;

@@ -101,6 +101,15 @@ struct MapCache {
     }
     bool registered_unchanged() const
     {
+        // Most chains have one or two registered messages: those are compared without a loop.
+        if (registered_count <= 2) {
+            UINT changed = 0;
+            if (registered_count > 0)
+                changed |= *registered[0] ^ seen[0];
+            if (registered_count > 1)
+                changed |= *registered[1] ^ seen[1];
+            return changed == 0;
+        }
         if (registered_count > kMaxRegistered)
             return false;
         for (unsigned i = 0; i < registered_count; ++i) {

@@ -2,11 +2,16 @@
 // message map.
 #pragma once
 
+#include <typeinfo>
+
 #include "afx/afxgeom.h"
 #include "afx/afxmsgmap.h"
 #include "afx/afxstr.h"
 
 class CDataExchange;
+namespace afx_detail {
+struct State;
+}
 
 class CWnd : public CCmdTarget {
 public:
@@ -92,10 +97,15 @@ protected:
 
 private:
     friend LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT dispatch(afx_detail::State& s, CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT window_proc(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL map_message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void remove_from_maps();
 
-    int dispatch_depth_ = 0;
     bool temporary_ = false;
+    // The message map last found for this object, and the dynamic type it was found for.
+    const std::type_info* map_type_ = nullptr;
+    const AFX_MSGMAP* map_ = nullptr;
 };
 
 // Dispatches one message to wnd: the message map, else Default(). Framework exceptions thrown

@@ -545,6 +545,7 @@ HWND GetWindow(HWND hwnd, UINT cmd);
 HWND GetTopWindow(HWND hwnd);
 HWND GetDesktopWindow();
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 
@@ -795,6 +796,7 @@ BOOL EqualRect(const RECT* a, const RECT* b);
 #define CreateWindowEx CreateWindowExA
 #define CreateWindow CreateWindowA
 #define FindWindow FindWindowA
+#define FindWindowEx FindWindowExA
 #define GetWindowText GetWindowTextA
 #define GetWindowTextLength GetWindowTextLengthA
 #define SetWindowText SetWindowTextA

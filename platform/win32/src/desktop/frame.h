@@ -22,6 +22,7 @@ constexpr std::uint8_t kFrameVersion = 1;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kMaxText = 1 << 20;                // bytes of one text carried across
 constexpr std::size_t kMaxPayload = kMaxText + 4096;     // room for a text and its fields
+constexpr std::size_t kListedCaption = 1024;             // a listed window's caption is cut to this
 
 enum class Kind : std::uint8_t {
     list = 1,       // -> reply with every top-level window of the process

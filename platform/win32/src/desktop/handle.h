@@ -20,6 +20,10 @@ constexpr Handle make_handle(std::uint32_t process, std::uint32_t local)
 constexpr std::uint32_t process_of(Handle handle) { return static_cast<std::uint32_t>(handle >> 32); }
 constexpr std::uint32_t local_of(Handle handle) { return static_cast<std::uint32_t>(handle); }
 
+// A request about this local half is about every top-level window of its process (a broadcast,
+// HWND_BROADCAST's value); no window ever has it.
+constexpr std::uint32_t kBroadcastLocal = 0xFFFF;
+
 // The name of the process's socket in the desktop directory.
 inline std::string socket_name(std::uint32_t process) { return "peer-" + std::to_string(process); }
 

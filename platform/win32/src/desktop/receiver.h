@@ -81,6 +81,7 @@ private:
     void handle(Request& request);
     Reply answer(const Request& request);
     Reply answer_send(std::uint32_t local, const MessageRequest& message);
+    Reply answer_broadcast(const MessageRequest& message);
     void finish(Connection& connection);
     bool hung() const;
     void poke_listener();

@@ -8,7 +8,6 @@ namespace win32::desktop {
 namespace {
 
 constexpr UINT kGetText = 0x000D, kSetText = 0x000C, kGetTextLength = 0x000E, kUser = 0x0400;
-constexpr std::size_t kListCaption = 1024;  // a listed caption is cut to this many bytes
 
 bool same_ascii_case(std::string_view a, std::string_view b)
 {
@@ -64,7 +63,7 @@ Reply Receiver::answer(const Request& request)
         std::size_t budget = kMaxPayload - 64;
         for (auto& w : windows_.top_level_windows()) {
             WindowInfo info{make_handle(process_, w.handle), static_cast<std::uint32_t>(::getpid()), w.thread,
-                            w.class_name.substr(0, 255), w.caption.substr(0, kListCaption)};
+                            w.class_name.substr(0, 255), w.caption.substr(0, kListedCaption)};
             const std::size_t size = 28 + info.class_name.size() + info.caption.size();
             if (size > budget || reply.windows.size() >= 4096)
                 break;
@@ -106,18 +105,41 @@ Reply Receiver::answer(const Request& request)
     case Kind::send:
         if (!mine)
             reply.status = Status::no_window;
+        else if (local == kBroadcastLocal)
+            reply = answer_broadcast(request.message);
         else
             reply = answer_send(local, request.message);
         return reply;
     case Kind::post: {
         const MessageRequest& m = request.message;
-        if (mine && (m.msg >= kUser || (!carries_address(m.msg) && m.msg != kGetText && m.msg != kSetText)))
+        if (!mine || !(m.msg >= kUser || (!carries_address(m.msg) && m.msg != kGetText && m.msg != kSetText)))
+            return reply;
+        if (local != kBroadcastLocal) {
             windows_.post(local, m.msg, static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
+            return reply;
+        }
+        for (const auto& w : windows_.top_level_windows())
+            windows_.post(w.handle, m.msg, static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
         return reply;
     }
     case Kind::reply:
         break;
     }
+    return reply;
+}
+
+// A broadcast carries plain integers only: a text would be asked of, or given to, every window.
+Reply Receiver::answer_broadcast(const MessageRequest& m)
+{
+    Reply reply;
+    if (m.msg == kGetText || m.msg == kSetText || (m.msg < kUser && carries_address(m.msg))) {
+        reply.status = Status::refused;
+        return reply;
+    }
+    // The windows as they stood when the broadcast came: a window made or destroyed by one of the
+    // sends is not looked for again.
+    for (const auto& w : windows_.top_level_windows())
+        answer_send(w.handle, m);
     return reply;
 }
 

@@ -358,4 +358,26 @@ Outcome Sender::post(Handle window, UINT msg, WPARAM wParam, LPARAM lParam)
     return request(process_of(window), Kind::post, window, encode(m), 0, 1000, &reply);
 }
 
+int Sender::broadcast_send(UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, int timeout_ms)
+{
+    if (msg == kSetText || msg == kGetText || carries_address(msg))
+        return 0;
+    int reached = 0;
+    for (std::uint32_t process : processes()) {
+        if (send(make_handle(process, kBroadcastLocal), msg, wParam, lParam, std::nullopt, flags, timeout_ms).ok())
+            ++reached;
+    }
+    return reached;
+}
+
+int Sender::broadcast_post(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int reached = 0;
+    for (std::uint32_t process : processes()) {
+        if (post(make_handle(process, kBroadcastLocal), msg, wParam, lParam).ok())
+            ++reached;
+    }
+    return reached;
+}
+
 }  // namespace win32::desktop

@@ -66,6 +66,11 @@ public:
                  UINT flags, int timeout_ms);
     // Refused for a message that only a send can carry across (a text, an address).
     Outcome post(Handle window, UINT msg, WPARAM wParam, LPARAM lParam);
+    // To the top-level windows of every other process, one request per process, each waiting at
+    // most timeout_ms; a peer that is gone or does not answer in time is passed over. Plain
+    // integers only (no text, no address). Returns how many processes answered or took the post.
+    int broadcast_send(UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, int timeout_ms);
+    int broadcast_post(UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:
     int connect_to(std::uint32_t process, Status* failure);

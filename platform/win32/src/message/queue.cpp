@@ -223,6 +223,10 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (hwnd == HWND_BROADCAST) {
         for (Wnd* w : wm().top_levels)
             post(w->handle, msg, wParam, lParam);
+        // And to the top-level windows of the other processes of the desktop, each of which
+        // takes the post for its own; one that is gone is passed over.
+        if (desktop::Sender* sender = desktop_sender())
+            sender->broadcast_post(msg, wParam, lParam);
         return TRUE;
     }
     if (hwnd && !checked_wnd(hwnd))

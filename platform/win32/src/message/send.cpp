@@ -52,6 +52,46 @@ bool send_to_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
     return true;
 }
 
+// The top-level windows of this process, as they stood when the broadcast began, then those of
+// the other processes of the desktop: each process is asked once and answers for its own. A peer
+// gets at most timeout_ms, and one that is hung or gone is passed over at once.
+void broadcast(UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, int timeout_ms)
+{
+    std::vector<HWND> tops;
+    for (Wnd* w : wm().top_levels)
+        tops.push_back(w->handle);
+    for (HWND h : tops) {
+        if (Wnd* w = wnd_from_handle(h))
+            send(w, msg, wParam, lParam);
+    }
+    collect_graveyard();
+    desktop::Sender* sender = desktop_sender();
+    if (!sender)
+        return;
+    std::optional<DesktopWait> waiting;
+    if (!(flags & SMTO_BLOCK))
+        waiting.emplace();
+    sender->broadcast_send(msg, wParam, lParam, flags & (SMTO_BLOCK | SMTO_ABORTIFHUNG), timeout_ms);
+}
+
+// SendMessage waits for each window of its own process; another process that has not looked for
+// messages for a while is passed over, and one that is busy gets this long.
+constexpr int kBroadcastPeerMs = kForeignQueryMs;
+
+// What SendMessage does with a handle that is no window of this process; kept out of the frame
+// of the send to a window of its own, which every message of the process takes.
+[[gnu::noinline]] LRESULT send_elsewhere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (hwnd == HWND_BROADCAST)
+        broadcast(msg, wParam, lParam, SMTO_ABORTIFHUNG, kBroadcastPeerMs);
+    else if (is_foreign(hwnd))
+        send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
+    else
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return result;
+}
+
 }  // namespace
 
 LRESULT deliver_from_other_process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -70,27 +110,22 @@ using namespace win32;
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (hwnd == HWND_BROADCAST) {
-        std::vector<HWND> tops;
-        for (Wnd* w : wm().top_levels)
-            tops.push_back(w->handle);
-        for (HWND h : tops) {
-            if (Wnd* w = wnd_from_handle(h))
-                send(w, msg, wParam, lParam);
-        }
+    // A window of this process: its procedure is called here, with the checks inline.
+    ProcessState* state = detail::g_process_state;
+    Wnd* w = state ? state->windows->handles.find(hwnd) : nullptr;
+    if (!w) [[unlikely]]
+        return send_elsewhere(hwnd, msg, wParam, lParam);
+    WNDPROC proc = w->proc;
+    if (!proc) [[unlikely]]
         return 0;
+    LRESULT result;
+    {
+        CallScope scope;
+        result = proc(hwnd, msg, wParam, lParam);
     }
-    Wnd* w = wnd_from_handle(hwnd);
-    if (!w) {
-        LRESULT result = 0;
-        if (is_foreign(hwnd))
-            send_to_other_process(hwnd, msg, wParam, lParam, SMTO_NORMAL, desktop::Sender::kNoTimeout, &result);
-        else
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return result;
-    }
-    LRESULT result = send(w, msg, wParam, lParam);
-    collect_graveyard();
+    WindowManager& manager = existing_wm();
+    if (manager.call_depth == 0 && !manager.graveyard.empty()) [[unlikely]]
+        free_graveyard();
     return result;
 }
 
@@ -100,6 +135,12 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     if (result)
         *result = 0;
     LRESULT value = 0;
+    if (hwnd == HWND_BROADCAST) {
+        // The timeout holds for each process; no result is told.
+        broadcast(msg, wParam, lParam, flags,
+                  timeoutMs > static_cast<UINT>(INT_MAX) ? desktop::Sender::kNoTimeout : static_cast<int>(timeoutMs));
+        return TRUE;
+    }
     if (Wnd* w = wnd_from_handle(hwnd)) {
         // A window of this thread: the call is direct, and this thread is not hung.
         value = send(w, msg, wParam, lParam);

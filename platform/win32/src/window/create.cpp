@@ -64,13 +64,11 @@ void attach_top_level(Wnd* w)
 Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, Wnd* parent)
 {
     auto& manager = wm();
-    auto owned = std::make_unique<Wnd>();
-    Wnd* w = owned.get();
-    // The upper half names this process on the desktop, so that the handle names this window
-    // and no other for every program there.
-    const UINT_PTR process = desktop_process();
-    w->handle = reinterpret_cast<HWND>(process << 32 | (manager.next_handle & 0xFFFFFFFFu));
-    manager.next_handle += 4;
+    // The upper half of the handle names this process on the desktop, so that the handle names
+    // this window and no other for every program there.
+    Wnd* w = manager.handles.add(std::make_unique<Wnd>(), desktop_process());
+    if (!w)
+        return nullptr;
     w->thread = GetCurrentThreadId();
     w->cls = cls;
     w->proc = cls->proc;
@@ -86,7 +84,6 @@ Wnd* new_window(WndClass* cls, HINSTANCE instance, DWORD style, DWORD ex_style, 
         manager.top_levels.insert(manager.top_levels.begin(), w);
     }
     ++cls->windows;
-    manager.windows.emplace(w->handle, std::move(owned));
     return w;
 }
 
@@ -124,6 +121,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         a11y::start_if_wanted();
     }
     Wnd* w = new_window(cls, instance, style & ~WS_VISIBLE, exStyle, parent_w);
+    if (!w) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // every handle of the session has been issued
+        return nullptr;
+    }
     HWND hwnd = w->handle;
     w->id = reinterpret_cast<LONG_PTR>(menuOrId);
     w->rect = {x, y, x + width, y + height};

@@ -76,12 +76,8 @@ void unlink(Wnd* w)
     }
     release_surface(w);
     --w->cls->windows;
-    auto it = manager.windows.find(w->handle);
-    if (it != manager.windows.end()) {
-        manager.forget_lookup(w->handle);
-        manager.graveyard.push_back(std::move(it->second));
-        manager.windows.erase(it);
-    }
+    if (std::unique_ptr<Wnd> owned = manager.handles.remove(w->handle))
+        manager.graveyard.push_back(std::move(owned));
 }
 
 void nc_destroy(Wnd* w)

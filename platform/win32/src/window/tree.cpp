@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -132,34 +133,127 @@ HWND GetTopWindow(HWND hwnd)
     return GetWindow(hwnd, GW_CHILD);
 }
 
-HWND FindWindowA(LPCSTR className, LPCSTR windowName)
+namespace {
+
+// Class names and captions are looked for without regard to case (ASCII letters; other bytes
+// as they are), in this process as in the others.
+bool same_text(std::string_view a, std::string_view b)
 {
-    for (Wnd* w : wm().top_levels) {
-        if (className) {
-            bool same = IS_INTRESOURCE(className)
-                            ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
-                            : strcasecmp(w->cls->name.c_str(), className) == 0;
-            if (!same)
-                continue;
-        }
-        if (windowName && w->text != windowName)
-            continue;
-        return w->handle;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_atom(LPCSTR className)
+{
+    return className && IS_INTRESOURCE(className);
+}
+
+bool own_window_matches(const Wnd* w, LPCSTR className, LPCSTR windowName)
+{
+    if (className) {
+        const bool same = is_atom(className)
+                              ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
+                              : same_text(w->cls->name, className);
+        if (!same)
+            return false;
     }
-    // Then the other programs of the desktop. A class atom is this process's own, so only a
-    // class name can be looked for there.
-    if (className && IS_INTRESOURCE(className))
+    return !windowName || same_text(w->text, windowName);
+}
+
+// A window of another process as listed: a caption as long as the list allows may have been cut,
+// and is then asked of the window itself.
+bool listed_window_matches(const desktop::WindowInfo& info, LPCSTR className, LPCSTR windowName)
+{
+    if (className && !same_text(info.class_name, className))
+        return false;
+    if (!windowName)
+        return true;
+    if (info.caption.size() < desktop::kListedCaption)
+        return same_text(info.caption, windowName);
+    const HWND hwnd = from_desktop(info.handle);
+    const int length = GetWindowTextLengthA(hwnd);
+    if (length < 0 || static_cast<std::size_t>(length) != std::strlen(windowName))
+        return false;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    return GetWindowTextA(hwnd, text.data(), length + 1) == length && same_text(text.c_str(), windowName);
+}
+
+// The top-level windows after `after` (all when null) of this process, then of the others.
+HWND find_top_level(HWND after, LPCSTR className, LPCSTR windowName)
+{
+    const bool after_own = after && wnd_from_handle(after);
+    if (!after || after_own) {
+        auto& tops = wm().top_levels;
+        auto it = tops.begin();
+        if (after_own)
+            it = std::find(tops.begin(), tops.end(), wnd_from_handle(after));
+        if (it != tops.end() && after_own)
+            ++it;
+        else if (after_own)
+            return nullptr;  // not a top-level window
+        for (; it != tops.end(); ++it) {
+            if (own_window_matches(*it, className, windowName))
+                return (*it)->handle;
+        }
+    }
+    // A class atom is this process's own, so only a class name can be looked for elsewhere.
+    if (is_atom(className))
         return nullptr;
     desktop::Sender* sender = desktop_sender();
-    if (!sender)
+    if (!sender || (after && !after_own && !is_foreign(after)))
         return nullptr;
-    desktop::FindRequest find;
-    if (className)
-        find.class_name = className;
-    if (windowName)
-        find.caption = windowName;
-    desktop::Outcome found = sender->find(find, kForeignQueryMs);
-    return found.ok() ? from_desktop(static_cast<desktop::Handle>(found.value)) : nullptr;
+    if (!after || after_own) {
+        desktop::FindRequest find;
+        if (className)
+            find.class_name = className;
+        if (windowName)
+            find.caption = windowName;
+        desktop::Outcome found = sender->find(find, kForeignQueryMs);
+        return found.ok() ? from_desktop(static_cast<desktop::Handle>(found.value)) : nullptr;
+    }
+    // After a window of another process: the listed windows that come behind it.
+    bool passed = false;
+    for (const desktop::WindowInfo& info : sender->list(kForeignQueryMs)) {
+        if (!passed) {
+            passed = from_desktop(info.handle) == after;
+            continue;
+        }
+        if (listed_window_matches(info, className, windowName))
+            return from_desktop(info.handle);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    return find_top_level(nullptr, className, windowName);
+}
+
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName)
+{
+    if (!parent || parent == desktop_handle())
+        return find_top_level(childAfter, className, windowName);
+    // The children of a window of this process, in z-order, after childAfter, which must be one
+    // of them.
+    Wnd* p = checked_wnd(parent);
+    if (!p)
+        return nullptr;
+    auto it = p->children.begin();
+    if (childAfter) {
+        Wnd* after = wnd_from_handle(childAfter);
+        it = std::find(p->children.begin(), p->children.end(), after);
+        if (!after || it == p->children.end())
+            return nullptr;
+        ++it;
+    }
+    for (; it != p->children.end(); ++it) {
+        if (own_window_matches(*it, className, windowName))
+            return (*it)->handle;
+    }
+    return nullptr;
 }
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)

@@ -5,47 +5,17 @@
 
 namespace win32 {
 
-namespace {
-
-[[gnu::noinline]] Wnd* look_up_and_remember(WindowManager& manager, HWND hwnd)
-{
-    auto it = manager.windows.find(hwnd);
-    if (it == manager.windows.end())
-        return nullptr;
-    manager.recent[WindowManager::recent_slot(hwnd)] = {hwnd, it->second.get()};
-    return it->second.get();
-}
-
-// The lookups of a send come through here: what was looked up lately is found inline.
-inline Wnd* look_up(HWND hwnd)
-{
-    if (!hwnd)
-        return nullptr;
-    WindowManager& manager = wm();
-    const WindowManager::RecentLookup& recent = manager.recent[WindowManager::recent_slot(hwnd)];
-    if (recent.handle == hwnd)
-        return recent.wnd;
-    return look_up_and_remember(manager, hwnd);
-}
-
-}  // namespace
-
 Wnd* wnd_from_handle(HWND hwnd)
 {
-    return look_up(hwnd);
+    return find_wnd(hwnd);
 }
 
 Wnd* checked_wnd(HWND hwnd)
 {
-    Wnd* w = look_up(hwnd);
+    Wnd* w = find_wnd(hwnd);
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
-}
-
-bool is_alive(const Wnd* w)
-{
-    return w && look_up(w->handle) == w;
 }
 
 Wnd* top_level_of(Wnd* w)
@@ -76,53 +46,6 @@ bool is_descendant(const Wnd* ancestor, const Wnd* w)
 std::vector<Wnd*>& siblings_of(Wnd* w)
 {
     return w->parent ? w->parent->children : wm().top_levels;
-}
-
-SenderScope::SenderScope(bool foreign) : saved_(wm().foreign_call)
-{
-    wm().foreign_call = foreign;
-}
-
-SenderScope::~SenderScope()
-{
-    wm().foreign_call = saved_;
-}
-
-bool SenderScope::current_is_foreign()
-{
-    return wm().foreign_call;
-}
-
-LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)
-{
-    if (!proc)
-        return 0;
-    // Undone on whichever window manager is current when the call ends: a reset inside the
-    // procedure hands the count and the sender on to the fresh one.
-    struct CallScope {
-        bool saved_foreign;
-        explicit CallScope(bool foreign)
-        {
-            WindowManager& manager = wm();
-            saved_foreign = manager.foreign_call;
-            manager.foreign_call = foreign;
-            ++manager.call_depth;
-        }
-        ~CallScope()
-        {
-            WindowManager& manager = wm();
-            --manager.call_depth;
-            manager.foreign_call = saved_foreign;
-        }
-    } scope(foreign);
-    return proc(hwnd, msg, wParam, lParam);
-}
-
-LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign)
-{
-    if (!is_alive(w))
-        return 0;
-    return call_proc(w->proc, w->handle, msg, wParam, lParam, foreign);
 }
 
 void free_graveyard()

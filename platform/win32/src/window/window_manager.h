@@ -5,48 +5,31 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "process_state.h"
+#include "window/handles.h"
 #include "window/wnd.h"
 
 namespace win32 {
 
 struct WindowManager {
-    std::unordered_map<HWND, std::unique_ptr<Wnd>> windows;
+    HandleTable handles;           // every live window, by handle
     std::vector<Wnd*> top_levels;  // z-order: first is the top
     // Destroyed windows wait here until no window procedure is running, so that a pointer held
     // across a nested call never dangles (it only stops being alive).
     std::vector<std::unique_ptr<Wnd>> graveyard;
-    UINT_PTR next_handle = 0x20000;  // handles are never reused
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
-    int call_depth = 0;         // window procedures running right now
-    bool foreign_call = false;  // the procedure running now got its message from another process
+    int call_depth = 0;  // window procedures running right now
+    // The depth of the innermost procedure that got its message from another process (0: none).
+    // The procedure running now got one when that is the current depth, so that a send of this
+    // process's own costs no more than the count.
+    int foreign_depth = 0;
     // Minimise and restore requests made of the desktop, per surface, oldest first: the desktop
     // reports them back, and those echoes change nothing.
     std::map<display::SurfaceId, std::deque<bool>> iconic_requests;
-    // The windows last looked up, by the low bits of their handles, so that a send finds its
-    // window without hashing. Only live windows enter it, and a window leaves it before it
-    // leaves `windows` (forget_lookup), so a stale or forged handle still misses and is refused.
-    struct RecentLookup {
-        HWND handle;
-        Wnd* wnd;
-    };
-    static constexpr unsigned kRecentLookups = 16;
-    RecentLookup recent[kRecentLookups]{};
-    static unsigned recent_slot(HWND hwnd)
-    {
-        return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hwnd) >> 2) % kRecentLookups;
-    }
-    void forget_lookup(HWND hwnd)
-    {
-        RecentLookup& r = recent[recent_slot(hwnd)];
-        if (r.handle == hwnd)
-            r = {};
-    }
 };
 
 inline WindowManager& wm()
@@ -54,32 +37,90 @@ inline WindowManager& wm()
     return *process_state().windows;
 }
 
+// wm() once the window state exists: after a window has been found, or inside a procedure.
+inline WindowManager& existing_wm()
+{
+    return *detail::g_process_state->windows;
+}
+
+// wnd_from_handle, inline for the paths that every message takes.
+inline Wnd* find_wnd(HWND hwnd)
+{
+    return wm().handles.find(hwnd);
+}
+
 // Like wnd_from_handle, but records ERROR_INVALID_WINDOW_HANDLE when the handle is no window.
 Wnd* checked_wnd(HWND hwnd);
-bool is_alive(const Wnd* w);
+inline bool is_alive(const Wnd* w)
+{
+    return w && find_wnd(w->handle) == w;
+}
 // WS_VISIBLE on the window and all its ancestors.
 bool is_visible(const Wnd* w);
 bool is_descendant(const Wnd* ancestor, const Wnd* w);  // true also for w == ancestor
 std::vector<Wnd*>& siblings_of(Wnd* w);
 
-// Set around every call of a window procedure: whether the procedure now running got its
-// message from another process.
-class SenderScope {
+// Set around every call of a window procedure: counts the procedures running (destroyed windows
+// wait in the graveyard until none is) and says whether the one running now got its message
+// from another process. Undone on whichever window manager is current when the call ends: a
+// reset inside the procedure hands the counts on to the fresh one.
+class CallScope {
 public:
-    explicit SenderScope(bool foreign);
-    ~SenderScope();
-    SenderScope(const SenderScope&) = delete;
-    SenderScope& operator=(const SenderScope&) = delete;
-    static bool current_is_foreign();
-
-private:
-    bool saved_;
+    CallScope() { ++wm().call_depth; }
+    ~CallScope() { --existing_wm().call_depth; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
 };
 
-// Calls the window's current procedure. Returns 0 for a window that is not alive. `foreign`
-// marks a message from another process (InSendMessage is TRUE while it is handled).
-LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
-LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false);
+class SenderScope {
+public:
+    explicit SenderScope(bool foreign)
+    {
+        WindowManager& manager = wm();
+        saved_ = manager.foreign_depth;
+        if (foreign)
+            manager.foreign_depth = manager.call_depth + 1;
+        ++manager.call_depth;
+    }
+    ~SenderScope()
+    {
+        WindowManager& manager = existing_wm();
+        --manager.call_depth;
+        manager.foreign_depth = saved_;
+    }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+    static bool current_is_foreign()
+    {
+        const WindowManager& manager = wm();
+        return manager.call_depth > 0 && manager.foreign_depth == manager.call_depth;
+    }
+
+private:
+    int saved_;
+};
+
+// Calls a window procedure. `foreign` marks a message from another process (InSendMessage is
+// TRUE while it is handled).
+inline LRESULT call_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false)
+{
+    if (!proc)
+        return 0;
+    if (foreign) {
+        SenderScope scope(true);
+        return proc(hwnd, msg, wParam, lParam);
+    }
+    CallScope scope;
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+// Calls the window's current procedure. Returns 0 for a window that is not alive.
+inline LRESULT send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool foreign = false)
+{
+    if (!is_alive(w))
+        return 0;
+    return call_proc(w->proc, w->handle, msg, wParam, lParam, foreign);
+}
 
 void free_graveyard();
 // Frees destroyed windows once no window procedure is running.
