@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <dlfcn.h>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <set>
 #include <type_traits>
 
@@ -26,7 +28,9 @@ namespace {
     X(hb_buffer_set_flags) X(hb_buffer_get_glyph_infos) X(hb_buffer_get_glyph_positions)            \
     X(hb_language_get_default) X(hb_shape) X(hb_feature_from_string) X(hb_font_destroy)             \
     X(hb_ft_font_create_referenced) X(hb_ft_font_set_load_flags) X(hb_unicode_funcs_get_default)    \
-    X(hb_unicode_script) X(hb_unicode_general_category)
+    X(hb_unicode_script) X(hb_unicode_general_category) X(hb_font_funcs_create)                     \
+    X(hb_font_funcs_set_glyph_h_advance_func) X(hb_font_funcs_make_immutable)                        \
+    X(hb_font_create_sub_font) X(hb_font_set_funcs)
 #define QUORVEL_FRIBIDI_CALLS(X) \
     X(fribidi_get_bidi_types) X(fribidi_get_bracket_types) X(fribidi_get_par_embedding_levels_ex)
 // clang-format on
@@ -38,21 +42,39 @@ struct Engines {
 #undef QUORVEL_ENGINE_MEMBER
     hb_buffer_t* buffer = nullptr;
     hb_unicode_funcs_t* unicode = nullptr;
-    std::map<void*, hb_font_t*> fonts;  // per FreeType face; faces live as long as the font cache
+    hb_font_funcs_t* hinted = nullptr;
+    struct FaceOf {
+        SizedFace* font;
+        int face;
+        bool operator<(const FaceOf& o) const { return std::tie(font, face) < std::tie(o.font, o.face); }
+    };
+    std::map<FaceOf, std::pair<hb_font_t*, std::unique_ptr<FaceOf>>> fonts;  // live as long as the font cache
     hb_feature_t simple_features[3] = {};
 
-    hb_font_t* font_for(void* ft_face)
+    // HarfBuzz over the FreeType face, with the advances the plain path draws with: whole
+    // pixels from the light hinter, so that shaped and plain text line up alike.
+    hb_font_t* font_for(SizedFace& font, int face)
     {
-        auto it = fonts.find(ft_face);
+        FaceOf key{&font, face};
+        auto it = fonts.find(key);
         if (it != fonts.end())
-            return it->second;
-        hb_font_t* font = hb_ft_font_create_referenced(static_cast<FT_Face>(ft_face));
-        // The advances the plain path draws with: hinted by the light hinter.
-        hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
-        fonts[ft_face] = font;
-        return font;
+            return it->second.first;
+        hb_font_t* parent = hb_ft_font_create_referenced(static_cast<FT_Face>(font.freetype_face(face)));
+        hb_ft_font_set_load_flags(parent, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+        hb_font_t* hb = hb_font_create_sub_font(parent);
+        hb_font_destroy(parent);
+        auto data = std::make_unique<FaceOf>(key);
+        hb_font_set_funcs(hb, hinted, data.get(), nullptr);
+        fonts[key] = {hb, std::move(data)};
+        return hb;
     }
 };
+
+hb_position_t hinted_advance(hb_font_t*, void* data, hb_codepoint_t glyph, void*)
+{
+    auto* of = static_cast<Engines::FaceOf*>(data);
+    return of->font->glyph_at(GlyphRef{of->face, glyph}).advance * 64;
+}
 
 // Null when either library or one of its calls is missing: text is then drawn on the plain path.
 Engines* engines()
@@ -78,6 +100,9 @@ Engines* engines()
         if (!complete)
             return nullptr;
         e.buffer = e.hb_buffer_create();
+        e.hinted = e.hb_font_funcs_create();
+        e.hb_font_funcs_set_glyph_h_advance_func(e.hinted, hinted_advance, nullptr, nullptr);
+        e.hb_font_funcs_make_immutable(e.hinted);
         e.unicode = e.hb_unicode_funcs_get_default();
         // Simple scripts get what the plain path gives them: no kerning and no ligatures.
         const char* off[] = {"-kern", "-liga", "-clig"};
@@ -338,7 +363,7 @@ TextLine TextLine::lay_out(SizedFace& face, std::string_view text, const LayoutO
             e->hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>((r.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
                                                                        (r.end == n ? HB_BUFFER_FLAG_EOT : 0)));
             bool simple = simple_script(r.script);
-            e->hb_shape(e->font_for(face.freetype_face(r.face)), buf, simple ? e->simple_features : nullptr,
+            e->hb_shape(e->font_for(face, r.face), buf, simple ? e->simple_features : nullptr,
                         simple ? 3 : 0);
             unsigned count = 0;
             hb_glyph_info_t* info = e->hb_buffer_get_glyph_infos(buf, &count);
@@ -346,7 +371,7 @@ TextLine TextLine::lay_out(SizedFace& face, std::string_view text, const LayoutO
             for (unsigned k = 0; k < count; ++k) {
                 PlacedGlyph g;
                 g.glyph = GlyphRef{r.face, info[k].codepoint};
-                g.advance = pos[k].x_advance + (face.emboldened && pos[k].x_advance ? 64 : 0);
+                g.advance = pos[k].x_advance;
                 g.x_offset = pos[k].x_offset;
                 g.y_offset = pos[k].y_offset;
                 std::size_t source = std::min<std::size_t>(info[k].cluster, n - 1);
