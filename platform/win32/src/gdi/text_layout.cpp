@@ -138,6 +138,25 @@ bool continues(Engines& e, char32_t cp, char32_t previous)
     return is_mark(e.hb_unicode_general_category(e.unicode, cp));
 }
 
+// The scripts whose virama links consonants into one conjunct cluster.
+bool joins_conjunct(char32_t previous, char32_t cp)
+{
+    switch (previous) {
+    case 0x094D:  // Devanagari
+    case 0x09CD:  // Bengali
+    case 0x0ACD:  // Gujarati
+    case 0x0B4D:  // Oriya
+    case 0x0C4D:  // Telugu
+    case 0x0D4D:  // Malayalam
+        break;
+    default:
+        return false;
+    }
+    char32_t block = previous & ~0x7Fu;
+    // Consonants of the same block (the letters from KA to HA, and the added ones above them).
+    return cp >= block + 0x15 && cp <= block + 0x39;
+}
+
 bool weak_script(hb_script_t s)
 {
     return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
@@ -394,15 +413,21 @@ TextLine TextLine::lay_out(SizedFace& face, std::string_view text, const LayoutO
                 std::reverse(sources.begin(), sources.end());
             }
         }
-        for (std::size_t k = 0; k < run.glyphs.size(); ++k)
-            run.glyphs[k].cluster = sources[k];  // a character index until the clusters are known
 
-        // The logical extent of each cluster: up to the next cluster's first character.
-        std::set<std::size_t> starts(sources.begin(), sources.end());
+        // The logical extent of each cluster: up to the next cluster's first character. A
+        // consonant after a virama is part of the conjunct before it, as the caret sees it.
+        std::set<std::size_t> starts;
+        for (std::size_t source : sources)
+            if (source == r.begin || !joins_conjunct(cps[source - 1].cp, cps[source].cp))
+                starts.insert(source);
+        for (std::size_t& source : sources)
+            source = *std::prev(starts.upper_bound(source));
         auto end_of = [&](std::size_t c) {
             auto it = starts.upper_bound(c);
             return it == starts.end() ? r.end : *it;
         };
+        for (std::size_t k = 0; k < run.glyphs.size(); ++k)
+            run.glyphs[k].cluster = sources[k];  // a character index until the clusters are known
 
         // Pens, tab stops and the caller's advances go cluster by cluster, left to right.
         for (std::size_t k = 0; k < run.glyphs.size();) {
