@@ -85,7 +85,8 @@ Engines* engines()
         void* bidi = dlopen("libfribidi.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!hb || !bidi)
             return nullptr;
-        static Engines e;
+        // Never destroyed either, like the font cache whose faces its fonts hold.
+        static Engines& e = *new Engines;
         bool complete = true;
         auto resolve = [&](void* library, auto& member, const char* symbol) {
             member = reinterpret_cast<std::remove_reference_t<decltype(member)>>(dlsym(library, symbol));
