@@ -325,3 +325,30 @@ TEST(TextShapingBidi, ParagraphDirectionIsTheFirstStrongCharactersUnlessTheCallS
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextShapingBidi, WrappedLinesKeepTheParagraphsDirection)
+{
+    if (!win32::gdi::shaping_available())
+        GTEST_SKIP() << "HarfBuzz or FriBidi is not installed";
+    Bitmap bm(400, 100);
+    bm.use_font("DejaVu Sans", 20);
+    const std::string word = "\u0645\u0631\u062d\u0628\u0627";
+    const std::string text = word + " abc!";
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32A(bm.dc, word.data(), static_cast<int>(word.size()), &size));
+    RECT r{0, 0, size.cx + 2, 100};
+    Recording rec;
+    ASSERT_GT(DrawTextA(bm.dc, text.data(), -1, &r, DT_WORDBREAK | DT_NOPREFIX), 0);
+    ASSERT_FALSE(rec.glyphs.empty());
+    std::vector<std::size_t> second;
+    for (const DrawnGlyph& g : rec.glyphs)
+        if (g.y > rec.glyphs.front().y)
+            second.push_back(g.cluster);
+    // "abc!" on a line of its own, in the paragraph's right-to-left order: "!" on the left.
+    std::size_t a = text.find("abc");
+    EXPECT_EQ(second, (std::vector<std::size_t>{a + 3, a, a + 1, a + 2}));
+}
+
+}  // namespace

@@ -76,9 +76,10 @@ std::vector<Char> plain_chars(std::string_view text)
     return out;
 }
 
-// Draws a laid-out line with its start at x; underlined, when given, marks bytes to underline.
+// Draws a laid-out line with its start at x; underlined, when given, marks bytes to underline, and
+// origin gives each byte's offset in the caller's text when the line's text is not the caller's.
 void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int baseline, std::uint32_t pixel,
-               const std::vector<bool>* underlined)
+               const std::vector<bool>* underlined, const std::vector<std::size_t>* origin)
 {
     for (const VisualRun& run : line.runs())
         for (const PlacedGlyph& placed : run.glyphs) {
@@ -90,7 +91,10 @@ void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int
             for (int row = 0; row < g.height; ++row)
                 for (int col = 0; col < g.width; ++col)
                     canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
-            record_glyph(face, placed, ox, oy, run.rtl);
+            PlacedGlyph seen = placed;
+            if (origin && seen.cluster < origin->size())
+                seen.cluster = (*origin)[seen.cluster];
+            record_glyph(face, seen, ox, oy, run.rtl);
         }
     int thickness = std::max(1, face.height / 20);
     int underline_y = baseline + std::max(1, face.descent / 3);
@@ -175,7 +179,7 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
         p.canvas().fill(RECT{at.x, at.y, at.x + width, at.y + face->height}, to_pixel(dc.state.bk_color));
     std::uint32_t ink = to_pixel(dc.state.text_color);
     if (shaped)
-        draw_line(p.canvas(), *face, *shaped, at.x, at.y + face->ascent, ink, nullptr);
+        draw_line(p.canvas(), *face, *shaped, at.x, at.y + face->ascent, ink, nullptr, nullptr);
     else
         draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, chars, ink, dx ? &advances : nullptr);
     return TRUE;
@@ -192,6 +196,7 @@ struct Line {
     std::string utf8;
     std::vector<bool> underlined;  // per byte of utf8
     std::vector<std::size_t> offsets;  // of each character in utf8
+    bool rtl = false;  // a line of a right-to-left paragraph, whatever its own text
 };
 
 bool needs_layout(const std::vector<Char>& chars, UINT format)
@@ -204,22 +209,28 @@ bool needs_layout(const std::vector<Char>& chars, UINT format)
     return false;
 }
 
-LayoutOptions layout_options(SizedFace& face, UINT format)
+LayoutOptions layout_options(SizedFace& face, UINT format, bool rtl)
 {
     LayoutOptions options;
-    options.rtl_reading = (format & DT_RTLREADING) != 0;
+    options.rtl_reading = rtl || (format & DT_RTLREADING) != 0;
     if (format & DT_EXPANDTABS)
         options.tab_width = std::max(1, face.ave_char_width * 8);
     return options;
 }
 
 // The width of chars[begin, end) laid out as one piece of text.
-int shaped_width(SizedFace& face, const std::vector<Char>& chars, std::size_t begin, std::size_t end, UINT format)
+std::string utf8_of(const std::vector<Char>& chars, std::size_t begin, std::size_t end)
 {
     std::string text;
     for (std::size_t i = begin; i < end; ++i)
         append_utf8(text, chars[i].cp);
-    return TextLine::lay_out(face, text, layout_options(face, format)).width();
+    return text;
+}
+
+int shaped_width(SizedFace& face, const std::vector<Char>& chars, std::size_t begin, std::size_t end, UINT format,
+                 bool rtl)
+{
+    return TextLine::lay_out(face, utf8_of(chars, begin, end), layout_options(face, format, rtl)).width();
 }
 
 std::vector<std::vector<Char>> paragraphs(std::string_view text, UINT format)
@@ -261,7 +272,7 @@ void measure(SizedFace& face, Line& line, UINT format)
             append_utf8(line.utf8, c.cp);
             line.underlined.resize(line.utf8.size(), c.underline);
         }
-        line.width = TextLine::lay_out(face, line.utf8, layout_options(face, format)).width();
+        line.width = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl)).width();
         return;
     }
     int tab = std::max(1, face.ave_char_width * 8);
@@ -292,6 +303,9 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
             lines.push_back(std::move(l));
             continue;
         }
+        // Every line of a wrapped paragraph keeps the paragraph's direction.
+        bool rtl = shaped && TextLine::lay_out(face, utf8_of(para, 0, para.size()), layout_options(face, format, false))
+                                 .rtl_paragraph();
         std::size_t start = 0;
         do {
             // Take words while they fit; a word wider than the line stands alone on it.
@@ -306,7 +320,7 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
                     ++word_end;
                 int ww = 0;
                 if (shaped)
-                    ww = shaped_width(face, para, end, word_end, format);
+                    ww = shaped_width(face, para, end, word_end, format, rtl);
                 else
                     for (std::size_t k = end; k < word_end; ++k)
                         ww += advance_of(face, para[k].cp);
@@ -317,6 +331,7 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
             }
             Line l;
             l.shaped = shaped;
+            l.rtl = rtl;
             l.chars.assign(para.begin() + static_cast<std::ptrdiff_t>(start),
                            para.begin() + static_cast<std::ptrdiff_t>(best));
             while (!l.chars.empty() && l.chars.back().cp == U' ')
@@ -340,7 +355,7 @@ void end_with_ellipsis(SizedFace& face, Line& line, UINT format, int max_width)
     int dots = 3 * advance_of(face, U'.');
     if (line.shaped) {
         // Cut at a caret stop, so that no cluster loses a part of itself.
-        std::vector<std::size_t> stops = TextLine::lay_out(face, line.utf8, layout_options(face, format)).caret_stops();
+        std::vector<std::size_t> stops = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl)).caret_stops();
         std::vector<Char> all = line.chars;
         std::vector<std::size_t> offsets = line.offsets;
         for (std::size_t s = stops.size(); s-- > 0;) {
@@ -437,8 +452,11 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         if (dc->state.bk_mode == OPAQUE)
             p.canvas().fill(RECT{at.x, at.y, at.x + l.width, at.y + line_height}, to_pixel(dc->state.bk_color));
         if (l.shaped) {
-            TextLine shaped = TextLine::lay_out(*face, l.utf8, layout_options(*face, format));
-            draw_line(p.canvas(), *face, shaped, at.x, at.y + face->ascent, ink, &l.underlined);
+            TextLine shaped = TextLine::lay_out(*face, l.utf8, layout_options(*face, format, l.rtl));
+            std::vector<std::size_t> origin;
+            for (std::size_t i = 0; i < l.chars.size(); ++i)
+                origin.resize(i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.utf8.size(), l.chars[i].offset);
+            draw_line(p.canvas(), *face, shaped, at.x, at.y + face->ascent, ink, &l.underlined, &origin);
             y += line_height;
             continue;
         }
