@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dc.h"
 #include "gdi/font.h"
 #include "gdi/text_layout.h"
 #include "win32/windows.h"
@@ -168,6 +169,42 @@ TEST(TextLayout, ExtentsPerByteNeverSplitACluster)
     for (std::size_t b = 3; b < 21; ++b)
         EXPECT_EQ(extents[b], extents[3]) << b;
     EXPECT_EQ(extents.back(), line.width());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextLayout, ExtentExPointFitsWholeClustersOnly)
+{
+    if (!win32::gdi::shaping_available())
+        GTEST_SKIP() << "HarfBuzz or FriBidi is not installed";
+    std::vector<std::uint32_t> pixels(4);
+    display::PixelBuffer b{pixels.data(), 2, 2, 2};
+    HDC dc = win32::gdi::create_buffer_dc(b, 96);
+    HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+    SelectObject(dc, font);
+    const std::string text = "e\u0301" + kFamily + "x";
+    const int len = static_cast<int>(text.size());
+    SIZE whole{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, text.data(), len, &whole));
+    std::vector<INT> dx(text.size());
+    INT fit = -1;
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentExPointA(dc, text.data(), len, whole.cx, &fit, dx.data(), &size));
+    EXPECT_EQ(fit, len);
+    EXPECT_EQ(size.cx, whole.cx);
+    // One pixel short of each cluster's end fits what comes before it, never a part of it.
+    struct Case {
+        std::size_t end;  // of a cluster
+        int fit_short;    // bytes that fit one pixel short of it
+    } cases[] = {{3, 0}, {21, 3}, {22, 21}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GetTextExtentExPointA(dc, text.data(), len, dx[c.end - 1] - 1, &fit, nullptr, &size));
+        EXPECT_EQ(fit, c.fit_short) << c.end;
+    }
+    win32::gdi::delete_dc(dc);
+    DeleteObject(font);
 }
 
 }  // namespace
