@@ -352,3 +352,35 @@ TEST(TextShapingBidi, WrappedLinesKeepTheParagraphsDirection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextShapingDrawText, AnEllipsisCutsBetweenClusters)
+{
+    if (!win32::gdi::shaping_available())
+        GTEST_SKIP() << "HarfBuzz or FriBidi is not installed";
+    Bitmap bm(400, 60);
+    bm.use_font("DejaVu Sans", 20);
+    std::string accented;
+    for (int i = 0; i < 40; ++i)
+        accented += "e\u0301";
+    auto width = [&](const std::string& s) {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32A(bm.dc, s.data(), static_cast<int>(s.size()), &size));
+        return static_cast<int>(size.cx);
+    };
+    const int five = width(accented.substr(0, 15)) + width("...");
+    for (int slack : {0, 1, width("e\u0301") - 1}) {
+        SCOPED_TRACE(slack);
+        RECT r{0, 0, five + slack, 60};
+        Recording rec;
+        ASSERT_GT(DrawTextA(bm.dc, accented.data(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS), 0);
+        std::vector<DrawnGlyph> drawn;
+        DRAW_OR_SKIP(drawn, bm, "DejaVu Sans", "DejaVuSans.ttf", accented.substr(0, 15) + "...");
+        ASSERT_EQ(rec.glyphs.size(), drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(rec.glyphs[i].index, drawn[i].index) << i;
+    }
+}
+
+}  // namespace

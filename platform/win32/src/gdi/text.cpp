@@ -354,11 +354,17 @@ void end_with_ellipsis(SizedFace& face, Line& line, UINT format, int max_width)
     const Char dot{U'.'};
     int dots = 3 * advance_of(face, U'.');
     if (line.shaped) {
-        // Cut at a caret stop, so that no cluster loses a part of itself.
-        std::vector<std::size_t> stops = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl)).caret_stops();
+        // Cut at a caret stop, so that no cluster loses a part of itself. The full line's
+        // extents say where to start; shaping the shorter text can only change that a little.
+        TextLine full = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl));
+        std::vector<std::size_t> stops = full.caret_stops();
+        std::vector<int> extents = full.logical_extents();
+        std::size_t s = stops.size() - 1;
+        while (s > 0 && extents[stops[s] - 1] + dots > max_width)
+            --s;
         std::vector<Char> all = line.chars;
         std::vector<std::size_t> offsets = line.offsets;
-        for (std::size_t s = stops.size(); s-- > 0;) {
+        for (++s; s-- > 0;) {
             line.chars.clear();
             for (std::size_t i = 0; i < all.size() && offsets[i] < stops[s]; ++i)
                 line.chars.push_back(all[i]);
