@@ -124,6 +124,7 @@ TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {
     older.reset();
     fill(id, {0, 0, 40, 30}, kRed);
     backend->present(id, {{0, 0, 40, 30}});
+    backend->wait(0);  // what was presented goes out when the backend next waits
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 40);
     EXPECT_EQ(shot.at(20, 15), kRed);
@@ -149,6 +150,7 @@ TEST_F(SdlOnX, PresentedPixelsAppearAtTheFramePosition) {
     backend->show(id, true);
     ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; }));
     backend->present(id, {{0, 0, 160, 90}});
+    backend->wait(0);
 
     const display::Image shot = xt::grab({frame.x - 1, frame.y - 1, frame.width + 2, frame.height + 2});
     ASSERT_EQ(shot.width, frame.width + 2);
@@ -164,8 +166,10 @@ TEST_F(SdlOnX, OnlyTheChangedRectanglesAreCopied) {
     const Rect frame{200, 150, 100, 100};
     const display::SurfaceId id = open(frame, kGrey);
     backend->present(id, {{0, 0, 100, 100}});
+    backend->wait(0);
     fill(id, {0, 0, 100, 100}, kGreen);
     backend->present(id, {{10, 20, 30, 40}, {90, 90, 50, 50}});  // the second one sticks out
+    backend->wait(0);
 
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 100);
@@ -186,6 +190,7 @@ TEST_F(SdlOnX, ExposureShowsTheWholeBufferAgain) {
     ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
         return e.type == EventType::Exposed && e.surface == id;
     }));
+    backend->wait(0);
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 64);
     EXPECT_EQ(shot.at(0, 0), kBlue);
@@ -203,6 +208,7 @@ TEST_F(SdlOnX, SetFrameMovesAndResizesTheWindow) {
     fill(id, {0, 0, 120, 70}, kGreen);
     xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; });
     backend->present(id, {{0, 0, 120, 70}});
+    backend->wait(0);
     const display::Image shot = xt::grab(moved);
     ASSERT_EQ(shot.width, 120);
     EXPECT_EQ(shot.at(0, 0), kGreen);

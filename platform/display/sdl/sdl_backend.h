@@ -23,7 +23,12 @@ struct Window {
     std::uint32_t sdl_id = 0;
     SurfaceDesc desc;
     Rect frame;
-    std::vector<std::uint32_t> pixels;  // frame.width * frame.height, 0x00RRGGBB
+    // Where the program draws: SDL's window surface itself when it holds 0x00RRGGBB pixels of
+    // the frame's size, else a buffer of our own (frame.width * frame.height) that presenting
+    // converts into it.
+    SDL_Surface* surface = nullptr;
+    std::vector<std::uint32_t> pixels;
+    std::vector<Rect> unshown;  // presented, to reach the screen when the backend next waits
     bool visible = false;
     bool minimized = false;
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
@@ -96,6 +101,13 @@ private:
     void report_lost_windows();
     Window* find_sdl(std::uint32_t sdl_window_id);
     void present_whole(Window& w);
+    // Makes the window's pixels current: SDL replaces its surface after a size change, and
+    // what was drawn moves along.
+    void settle_pixels(Window& w);
+    // Copies what was drawn into SDL's surface into a buffer of the window's own.
+    void forget_surface(Window& w);
+    // Sends what was presented since the last time to the screen, once per window.
+    void show_presented();
     bool wait_on_x(int timeout_ms);
     // Appends the display events that one SDL event stands for (often none).
     void translate(const SDL_Event& e);

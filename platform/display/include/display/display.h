@@ -137,7 +137,9 @@ public:
         set_icon(id, IconPixels{width, height, argb}, IconPixels{});
     }
     virtual PixelBuffer pixels(SurfaceId id) = 0;
-    // Shows the given changed rectangles (surface coordinates) of the pixels.
+    // Shows the given changed rectangles (surface coordinates) of the pixels, at the latest when
+    // wait() is next called: a backend may gather what one turn of the loop presents into one
+    // update. The buffer pixels() gives is valid until the next call of the backend.
     virtual void present(SurfaceId id, const std::vector<Rect>& changed) = 0;
 
     // Blocks until an event is pending, wake() is called, or timeout_ms passes (-1: no limit).
