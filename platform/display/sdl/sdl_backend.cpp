@@ -481,13 +481,9 @@ void SdlBackend::show_presented() {
             // SDL gave up the surface for a reason of its own: the pixels move to a new one
             // (the old one is freed only when the new one is asked for), and go out again.
             forget_surface(w);
-            w.unshown.assign(1, Rect{0, 0, w.frame.width, w.frame.height});
             settle_pixels(w);
-            if (w.surface && !w.unshown.empty()) {
-                const SDL_Rect all{0, 0, w.frame.width, w.frame.height};
-                SDL_UpdateWindowSurfaceRects(w.window, &all, 1);
-            }
-            w.unshown.clear();
+            const SDL_Rect all{0, 0, w.frame.width, w.frame.height};
+            if (w.surface) SDL_UpdateWindowSurfaceRects(w.window, &all, 1);
         }
     }
 }

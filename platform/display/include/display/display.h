@@ -139,7 +139,8 @@ public:
     virtual PixelBuffer pixels(SurfaceId id) = 0;
     // Shows the given changed rectangles (surface coordinates) of the pixels, at the latest when
     // wait() is next called: a backend may gather what one turn of the loop presents into one
-    // update. The buffer pixels() gives is valid until the next call of the backend.
+    // update. What pixels() gives stays valid until the next pixels(), set_frame(), wait() or
+    // destroy_surface() of the surface.
     virtual void present(SurfaceId id, const std::vector<Rect>& changed) = 0;
 
     // Blocks until an event is pending, wake() is called, or timeout_ms passes (-1: no limit).
