@@ -215,6 +215,28 @@ TEST_F(SdlOnX, SetFrameMovesAndResizesTheWindow) {
     EXPECT_EQ(shot.at(119, 69), kGreen);
 }
 
+TEST_F(SdlOnX, ASizeTheDesktopGivesKeepsTheDrawingAndItsSize) {
+    const Rect frame{500, 300, 80, 60};
+    std::string xid;
+    const display::SurfaceId id = open(frame, kRed, &xid);
+    for (const char* size : {"120 90", "50 40", "80 60"}) {
+        SCOPED_TRACE(size);
+        xt::run(std::string("xdotool windowsize --sync ") + xid + " " + size);
+        xt::drain(*backend);
+        const display::PixelBuffer px = backend->pixels(id);
+        ASSERT_EQ(px.width, 80);
+        ASSERT_EQ(px.height, 60);
+        EXPECT_EQ(px.row(59)[79], kRed) << "what was drawn went with the old size";
+        fill(id, {0, 0, 80, 60}, kBlue);
+        backend->present(id, {{0, 0, 80, 60}});
+        backend->wait(0);
+        const display::Image shot = xt::grab({frame.x, frame.y, 40, 30});
+        ASSERT_EQ(shot.width, 40);
+        EXPECT_EQ(shot.at(39, 29), kBlue);
+        fill(id, {0, 0, 80, 60}, kRed);
+    }
+}
+
 TEST_F(SdlOnX, WindowIsHiddenUntilShown) {
     const std::string title = xt::unique_title("hidden");
     const display::SurfaceId id = backend->create_surface({{10, 10, 40, 40}, title});
