@@ -1,6 +1,9 @@
 #include "sdl_x11.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "sdl_resources.h"
@@ -257,12 +260,34 @@ bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const I
     return true;
 }
 
+namespace {
+
+// The desktop's resources as the latest connection to the X server found them.
+struct SeenResources {
+    std::mutex mutex;
+    bool seen = false;
+    std::string text;
+};
+
+SeenResources& seen_resources() {
+    static auto* seen = new SeenResources;  // never destroyed: a connection may open at exit
+    return *seen;
+}
+
+}  // namespace
+
 int xft_dpi() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return 0;
+    {
+        SeenResources& seen = seen_resources();
+        std::lock_guard lock(seen.mutex);
+        if (seen.seen) return xft_dpi_from(seen.text);
+    }
     const Xlib& f = xlib();
     if (!f.open_display || !f.close_display || !f.resource_manager_string) return 0;
-    // SDL keeps its connection to itself; a short one of our own reads the same database.
+    // SDL loads libX11 itself and keeps its connection to itself: a short one of our own
+    // reads the same database.
     Display* dpy = f.open_display(nullptr);
     if (!dpy) return 0;
     const char* resources = f.resource_manager_string(dpy);
@@ -272,3 +297,30 @@ int xft_dpi() {
 }
 
 }  // namespace display::sdl
+
+// Xlib reads the desktop's resources (the root window's RESOURCE_MANAGER) as it connects, so
+// SDL's own connection already holds Xft.dpi. SDL names that connection only through a window,
+// and the DPI is wanted before the first one: where SDL is linked to libX11, as distributions
+// build it, its XOpenDisplay comes here on the way to libX11's, and the resources are kept.
+// Elsewhere nothing calls this, and xft_dpi() asks the server on a connection of its own.
+extern "C" Display* XOpenDisplay(_Xconst char* name) {
+    using Open = Display* (*)(_Xconst char*);
+    using Resources = char* (*)(Display*);
+    static std::atomic<Open> real{nullptr};
+    Open open = real.load();
+    if (!open) {
+        open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+        if (!open) return nullptr;
+        real.store(open);
+    }
+    Display* dpy = open(name);
+    if (!dpy) return dpy;
+    if (auto resources = reinterpret_cast<Resources>(dlsym(RTLD_NEXT, "XResourceManagerString"))) {
+        const char* text = resources(dpy);
+        auto& seen = display::sdl::seen_resources();
+        std::lock_guard lock(seen.mutex);
+        seen.seen = true;
+        seen.text = text ? text : "";
+    }
+    return dpy;
+}
