@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -73,6 +75,47 @@ protected:
     std::unique_ptr<qtest::PrivateX> x;
     std::unique_ptr<qtest::Program> window_manager;
 };
+
+// After the window manager's own gesture on the dialog (Alt+right-drag resizes under openbox),
+// the next click goes to the control under it, and the control where the gesture began takes
+// nothing for a click.
+TEST_F(ProgramUnderWindowManager, AfterAGestureOfTheWindowManagerAClickGoesWhereItIs)
+{
+    char scratch[] = "/tmp/qwm-desktop-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    qtest::Launch how = on_x();
+    how.env["QUORVEL_DESKTOP"] = scratch;
+    qtest::Program program(kProgram, how);
+    const std::string dialog =
+        trimmed(sh("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1").out);
+    ASSERT_FALSE(dialog.empty());
+    int left = 0, top = 0, width = 0, height = 0;
+    place(dialog, left, top, width, height);
+    ASSERT_GT(width, 0);
+    // In dialog units of the 248 by 118 template.
+    auto at = [&](int x, int y) {
+        return std::to_string(left + x * width / 248) + " " + std::to_string(top + y * height / 118);
+    };
+    // The gesture begins on "Call Window Message", which ticks box 1001 when clicked.
+    sh("xdotool mousemove " + at(48, 11));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sh("xdotool keydown alt mousedown 3 mousemove_relative -- 12 12 mouseup 3 keyup alt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sh("xdotool mousemove " + at(120, 77) + " click 1");  // box 1005
+    const std::string winmsg = "QUORVEL_DESKTOP=" + std::string(scratch) + " " QUORVEL_BINARY_DIR "/tools/winmsg/winmsg";
+    std::string ticked;
+    for (int i = 0; i < 30 && ticked != "1"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ticked = trimmed(sh(winmsg + " check Quorvel 1005").out);
+    }
+    EXPECT_EQ(ticked, "1") << "the click went elsewhere";
+    EXPECT_EQ(trimmed(sh(winmsg + " check Quorvel 1001").out), "0") << "the gesture clicked a button";
+
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(5), 0);
+    EXPECT_EQ(program.stderr_text(), "");
+    std::filesystem::remove_all(scratch);
+}
 
 TEST_F(ProgramUnderWindowManager, TheMessageBoxIsAModalDialogOfTheDialogAndActive)
 {

@@ -2,6 +2,7 @@
 // the right place, and what xdotool does arrives as the display's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -11,6 +12,7 @@
 
 #include "display/png.h"
 #include "display/sdl.h"
+#include "x_peer.h"
 #include "x_tools.h"
 
 namespace {
@@ -384,6 +386,31 @@ TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
         EXPECT_EQ(down->y, c.y);
         EXPECT_EQ(seen.back().button, c.button);
     }
+}
+
+TEST_F(SdlOnX, AGrabTakenByAnotherClientEndsTheButtonsHeldOutsideTheWindow) {
+    std::string xid;
+    const display::SurfaceId id = open({300, 500, 100, 60}, kGrey, &xid);
+    focus(xid);
+    xt::run("xdotool mousemove 350 530 mousedown 1");
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::MouseDown && e.surface == id; }));
+    xt::send_grab_taken(std::stoul(xid), 50, 30);
+    Event up;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return up = e, e.type == EventType::MouseUp; }));
+    EXPECT_EQ(up.surface, id);
+    EXPECT_EQ(up.button, display::ButtonLeft);
+    EXPECT_EQ(up.x, -1) << "a release the user did not make here must not click";
+    EXPECT_EQ(up.y, -1);
+    // The real release, wherever it goes, is not told again; the next press is one.
+    xt::run("xdotool mouseup 1");
+    for (const Event& e : xt::drain(*backend)) EXPECT_NE(e.type, EventType::MouseUp);
+    xt::run("xdotool click 1");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::MouseUp; }, &seen));
+    EXPECT_EQ(seen.back().x, 50);
+    EXPECT_EQ(seen.back().y, 30);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; }))
+        << "the next press was dropped";
 }
 
 TEST_F(SdlOnX, DraggingReportsHeldButtons) {

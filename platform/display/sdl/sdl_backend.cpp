@@ -180,6 +180,32 @@ XLink* SdlBackend::xlink() {
 void SdlBackend::report_lost_windows() {
     if (!x_) return;
     x_->process_pending();
+    for (const XCrossingEvent& grab : x_->take_grabs_lost()) {
+        // The buttons SDL saw go down are released where the grab began: their releases go to
+        // the grabbing client, and SDL would otherwise take the next press of one of them for
+        // a repeat and drop it. Through SDL's own queue, so that its idea of the buttons is
+        // right again too.
+        const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+        for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_RIGHT; ++button) {
+            if (!(held & SDL_BUTTON(button))) continue;
+            XEvent release{};
+            XButtonEvent& b = release.xbutton;
+            b.type = ButtonRelease;
+            b.display = grab.display;
+            b.window = grab.window;
+            b.root = grab.root;
+            b.time = grab.time;
+            b.x = grab.x;
+            b.y = grab.y;
+            b.x_root = grab.x_root;
+            b.y_root = grab.y_root;
+            b.state = grab.state;
+            b.button = static_cast<unsigned>(button);
+            b.same_screen = True;
+            x_->put_back(release);
+            released_by_grab_ |= SDL_BUTTON(button);
+        }
+    }
     for (unsigned long xid : x_->take_lost()) {
         for (auto& [id, w] : windows_) {
             if (w->xid != xid) continue;

@@ -59,6 +59,7 @@ Xlib load_xlib()
     borrow(lib, f.convert_selection, "XConvertSelection");
     borrow(lib, f.send_event, "XSendEvent");
     borrow(lib, f.check_if_event, "XCheckIfEvent");
+    borrow(lib, f.put_back_event, "XPutBackEvent");
     borrow(lib, f.free, "XFree");
     dlclose(lib);  // SDL keeps it loaded
     return f;
@@ -71,7 +72,7 @@ bool Xlib::complete() const
     return intern_atom && intern_atoms && change_property && get_window_property && delete_property &&
            set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush && pending &&
            create_simple_window && destroy_window && select_input && set_selection_owner &&
-           get_selection_owner && convert_selection && send_event && check_if_event && free;
+           get_selection_owner && convert_selection && send_event && check_if_event && put_back_event && free;
 }
 
 const Xlib& xlib()

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 #include <X11/Xatom.h>
 
@@ -48,7 +49,7 @@ char g_program[64] = "Quorvel";
 char g_lost_line[320] = "";
 WireToEvent g_previous[LASTEvent] = {};
 constexpr int kHooked[] = {ClientMessage, DestroyNotify, SelectionRequest, SelectionClear,
-                           PropertyNotify};
+                           PropertyNotify, LeaveNotify};
 
 // Every window the backend made in this process: errors about them come late too, on SDL's
 // second connection, as it closes when the program ends (after the static destructors ran, so
@@ -269,6 +270,13 @@ bool XLink::filter(const XEvent& e)
         return type != atom(kXdndEnter) && type != atom(kXdndPosition) && type != atom(kXdndDrop) &&
                type != atom(kXdndLeave);
     }
+    case LeaveNotify:
+        // Another client (the window manager, for a gesture of its own) took the pointer.
+        if (e.xcrossing.mode == NotifyGrab && ours(e.xcrossing.window)) {
+            grabs_lost_.push_back(e.xcrossing);
+            wake_();
+        }
+        return true;
     case DestroyNotify:
         if (ours(e.xdestroywindow.window))
             mark_lost(e.xdestroywindow.window);
@@ -303,7 +311,17 @@ bool XLink::filter(const XEvent& e)
 
 bool XLink::has_pending() const
 {
-    return !pending_.empty() || lost_.size() > reported_.size();
+    return !pending_.empty() || !grabs_lost_.empty() || lost_.size() > reported_.size();
+}
+
+std::vector<XCrossingEvent> XLink::take_grabs_lost()
+{
+    return std::exchange(grabs_lost_, {});
+}
+
+void XLink::put_back(XEvent& e)
+{
+    x_.put_back_event(dpy_, &e);
 }
 
 void XLink::process_pending()
