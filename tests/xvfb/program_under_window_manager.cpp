@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -115,6 +116,38 @@ TEST_F(ProgramUnderWindowManager, AfterAGestureOfTheWindowManagerAClickGoesWhere
     EXPECT_EQ(program.wait_for_exit(5), 0);
     EXPECT_EQ(program.stderr_text(), "");
     std::filesystem::remove_all(scratch);
+}
+
+// The dialog, which has no place of its own, is centred as a whole: the frame openbox draws
+// around it, not its client area alone, sits in the middle of the work area.
+TEST_F(ProgramUnderWindowManager, TheCentredDialogsFrameIsCentred)
+{
+    qtest::Program program(kProgram, on_x());
+    const std::string dialog =
+        trimmed(sh("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1").out);
+    ASSERT_FALSE(dialog.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a late correction would come by now
+    int left = 0, top = 0, width = 0, height = 0;
+    place(dialog, left, top, width, height);
+    ASSERT_GT(width, 0);
+    int l = 0, r = 0, t = 0, b = 0;
+    ASSERT_EQ(std::sscanf(property(dialog, "_NET_FRAME_EXTENTS").c_str(), "_NET_FRAME_EXTENTS = %d, %d, %d, %d", &l,
+                          &r, &t, &b),
+              4)
+        << property(dialog, "_NET_FRAME_EXTENTS");
+    EXPECT_GT(t, 0) << "openbox draws a title bar";
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_EQ(std::sscanf(property("root", "_NET_WORKAREA").c_str(), "_NET_WORKAREA = %d, %d, %d, %d", &wx, &wy, &ww,
+                          &wh),
+              4);
+    // Twice the centres, to stay in whole pixels.
+    const int frame_x2 = 2 * (left - l) + width + l + r, frame_y2 = 2 * (top - t) + height + t + b;
+    EXPECT_LE(std::abs(frame_x2 - (2 * wx + ww)), 2) << "frame at x " << left - l;
+    EXPECT_LE(std::abs(frame_y2 - (2 * wy + wh)), 2) << "frame at y " << top - t;
+
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(5), 0);
+    EXPECT_EQ(program.stderr_text(), "");
 }
 
 TEST_F(ProgramUnderWindowManager, TheMessageBoxIsAModalDialogOfTheDialogAndActive)

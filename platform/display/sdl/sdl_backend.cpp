@@ -1,6 +1,7 @@
 #include "sdl_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 #include "display/sdl.h"
@@ -180,6 +182,11 @@ XLink* SdlBackend::xlink() {
 void SdlBackend::report_lost_windows() {
     if (!x_) return;
     x_->process_pending();
+    for (unsigned long xid : x_->take_frames_known()) {
+        // Known only after the window was shown: moved once now.
+        for (auto& [id, w] : windows_)
+            if (w->xid == xid && w->visible) centre_frame(*w);
+    }
     for (const XCrossingEvent& grab : x_->take_grabs_lost()) {
         // The buttons SDL saw go down are released where the grab began: their releases go to
         // the grabbing client, and SDL would otherwise take the next press of one of them for
@@ -255,6 +262,8 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
+    // Asked now, so that the answer is there when the window is first shown.
+    if (desc.centred && !desc.popup && x_) sdl::request_frame_extents(window);
     if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
@@ -318,6 +327,8 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     }
     Window* owner = w->desc.dialog ? find(w->desc.owner) : nullptr;
     if (owner) sdl::set_modal_state(w->window, !owner->enabled, false);
+    centre_frame(*w);
+    w->visible_once = true;
     SDL_ShowWindow(w->window);
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
     // A window manager keeps a new window from taking the focus unless it is asked for; the
@@ -328,6 +339,27 @@ void SdlBackend::show(SurfaceId id, bool visible) {
         push(EventType::CloseRequest, id);
         pending_.back().termination = true;
     }
+}
+
+void SdlBackend::centre_frame(Window& w) {
+    if (!w.desc.centred || w.frame_centred || w.lost || !x_) return;
+    int extents[4] = {};  // left, right, top, bottom
+    bool known = sdl::frame_extents(w.window, extents);
+    if (!known && !w.visible_once && sdl::window_manager_tells_frames(w.window)) {
+        // Before the window is first shown the window manager's answer is worth a short wait:
+        // the window then appears where it belongs instead of moving there.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!known && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            known = sdl::frame_extents(w.window, extents);
+        }
+    }
+    if (!known) return;
+    w.frame_centred = true;
+    // The window manager puts its frame where the window was asked to go (north-west gravity),
+    // so the frame's corner goes where a frame centred on the same point has it.
+    const int dx = (extents[0] + extents[1]) / 2, dy = (extents[2] + extents[3]) / 2;
+    if (dx != 0 || dy != 0) SDL_SetWindowPosition(w.window, w.frame.x - dx, w.frame.y - dy);
 }
 
 void SdlBackend::set_enabled(SurfaceId id, bool enabled) {

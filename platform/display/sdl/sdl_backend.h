@@ -35,6 +35,8 @@ struct Window {
     bool enabled = true;                 // takes input; its dialogs are modal to it when not
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
     bool mapped_by_us = false;           // a pop-up shown and hidden through the X link
+    bool frame_centred = false;          // a centred window's desktop frame has been centred
+    bool visible_once = false;           // has been shown
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.
     bool lost = false;
@@ -109,6 +111,9 @@ private:
     // Sends what was presented since the last time to the screen, once per window.
     void show_presented();
     bool wait_on_x(int timeout_ms);
+    // Moves a centred window so that the desktop's frame around it is centred on the same
+    // point, once the window manager has said how large that frame is; once per window.
+    void centre_frame(Window& w);
     // Appends the display events that one SDL event stands for (often none).
     void translate(const SDL_Event& e);
     void translate_window_event(const SDL_WindowEvent& e);

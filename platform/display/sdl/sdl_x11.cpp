@@ -196,6 +196,60 @@ void ask_to_activate(SDL_Window* window, unsigned long from) {
     tell_window_manager(t, "_NET_ACTIVE_WINDOW", {1, CurrentTime, static_cast<long>(from), 0, 0});
 }
 
+void request_frame_extents(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return;
+    tell_window_manager(t, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
+}
+
+bool frame_extents(SDL_Window* window, int (&extents)[4]) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return false;
+    const Xlib& f = xlib();
+    const Atom atom = f.intern_atom(t.dpy, "_NET_FRAME_EXTENTS", False);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool known = false;
+    if (f.get_window_property(t.dpy, t.window, atom, 0, 4, False, XA_CARDINAL, &actual_type, &actual_format, &count,
+                              &after, &data) == Success && data) {
+        if (actual_format == 32 && count == 4) {
+            const auto* items = reinterpret_cast<const long*>(data);
+            known = true;
+            for (int i = 0; i < 4; ++i) {
+                // A frame wider than a screen is no frame.
+                if (items[i] < 0 || items[i] > 4096) known = false;
+                extents[i] = static_cast<int>(items[i]);
+            }
+        }
+        f.free(data);
+    }
+    return known;
+}
+
+bool window_manager_tells_frames(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return false;
+    const Xlib& f = xlib();
+    const Atom supported = f.intern_atom(t.dpy, "_NET_SUPPORTED", False);
+    const Atom wanted = f.intern_atom(t.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (f.get_window_property(t.dpy, DefaultRootWindow(t.dpy), supported, 0, 1024, False, XA_ATOM, &actual_type,
+                              &actual_format, &count, &after, &data) == Success && data) {
+        if (actual_format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count && !found; ++i) found = items[i] == wanted;
+        }
+        f.free(data);
+    }
+    return found;
+}
+
 bool prepare_popup(SDL_Window* window) {
     const XTarget t = x_target(window);
     const Xlib& f = xlib();

@@ -27,6 +27,7 @@ enum XLink::AtomIndex : int {
     kXdndPosition,
     kXdndDrop,
     kXdndLeave,
+    kFrameExtents,
     kAtomCount
 };
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kAtomNames[] = {
     "CLIPBOARD", "UTF8_STRING", "TEXT",          "TARGETS",  "INCR",
-    "QUORVEL_SELECTION", "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave",
+    "QUORVEL_SELECTION", "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave", "_NET_FRAME_EXTENTS",
 };
 
 // Pieces of an incremental transfer we serve, and the size from which a text goes in pieces.
@@ -293,6 +294,12 @@ bool XLink::filter(const XEvent& e)
         pending_.push_back(e);
         return false;
     case PropertyNotify: {
+        if (e.xproperty.atom == atom(kFrameExtents) && e.xproperty.state == PropertyNewValue &&
+            ours(e.xproperty.window)) {
+            frames_known_.push_back(e.xproperty.window);
+            wake_();
+            return true;
+        }
         const bool serving = std::any_of(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
             return t.requestor == e.xproperty.window;
         });
@@ -311,7 +318,12 @@ bool XLink::filter(const XEvent& e)
 
 bool XLink::has_pending() const
 {
-    return !pending_.empty() || !grabs_lost_.empty() || lost_.size() > reported_.size();
+    return !pending_.empty() || !grabs_lost_.empty() || !frames_known_.empty() || lost_.size() > reported_.size();
+}
+
+std::vector<::Window> XLink::take_frames_known()
+{
+    return std::exchange(frames_known_, {});
 }
 
 std::vector<XCrossingEvent> XLink::take_grabs_lost()

@@ -57,6 +57,8 @@ struct SurfaceDesc {
     bool dialog = false;        // a dialog of its owner (modal to it while the owner is disabled)
     bool popup = false;         // a pop-up menu: no frame, placed exactly where asked, above the
                                 // others, never takes the keyboard focus from its owner
+    bool centred = false;       // the frame was centred (on the work area or the owner): where the
+                                // desktop draws a frame around it, that frame is centred instead
 };
 
 // Modifier bits carried by key and mouse events.
