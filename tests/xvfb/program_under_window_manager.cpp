@@ -118,6 +118,26 @@ TEST_F(ProgramUnderWindowManager, AfterAGestureOfTheWindowManagerAClickGoesWhere
     std::filesystem::remove_all(scratch);
 }
 
+// The dialog has no maximize box and cannot be resized: openbox offers neither action. (It still
+// draws the maximize button of its theme's title layout, in its disabled look: openbox 3.6 draws
+// every button of the layout for every titled window and has no setting to leave disabled ones
+// out.)
+TEST_F(ProgramUnderWindowManager, TheDialogOffersNeitherMaximizeNorResize)
+{
+    qtest::Program program(kProgram, on_x());
+    const std::string dialog =
+        trimmed(sh("timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1").out);
+    ASSERT_FALSE(dialog.empty());
+    const std::string actions = property(dialog, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(5), 0);
+}
+
 // The dialog, which has no place of its own, is centred as a whole: the frame openbox draws
 // around it, not its client area alone, sits in the middle of the work area.
 TEST_F(ProgramUnderWindowManager, TheCentredDialogsFrameIsCentred)
