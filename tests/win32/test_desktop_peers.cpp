@@ -405,6 +405,8 @@ TEST_F(ForeignWindows, AnIdlePeerSleepsUntilASendWakesIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(switches_of(peer->pid), before) << "an idle peer woke: something polls";
     EXPECT_EQ(SendMessageA(peer->window, kEcho, 2, 0), 1002);
+    // The thread that answered counts its sleep once it is back in it, after the answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GT(switches_of(peer->pid), before) << "the count sees a wake-up";
 }
 

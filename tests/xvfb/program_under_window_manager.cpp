@@ -165,6 +165,35 @@ TEST_F(ProgramUnderWindowManager, TheCentredDialogsFrameIsCentred)
     EXPECT_LE(std::abs(frame_x2 - (2 * wx + ww)), 2) << "frame at x " << left - l;
     EXPECT_LE(std::abs(frame_y2 - (2 * wy + wh)), 2) << "frame at y " << top - t;
 
+    // Its message box ("Please enter an integer.", after letters in field 1003 and Enter) is
+    // centred on it the same way, frame on frame.
+    sh("xdotool mousemove " + std::to_string(left + 74 * width / 248) + " " + std::to_string(top + 53 * height / 118) +
+       " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sh("xdotool key --delay 30 End BackSpace");
+    sh("xdotool type --delay 30 abc");
+    sh("xdotool key Return");
+    std::string box;
+    for (int i = 0; i < 100 && box.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string ids = sh("xdotool search --onlyvisible --name '^Quorvel$'").out;
+        for (std::size_t at = 0; at < ids.size();) {
+            const std::size_t end = ids.find('\n', at);
+            const std::string id = ids.substr(at, end - at);
+            if (!id.empty() && id != dialog) box = id;
+            at = end == std::string::npos ? ids.size() : end + 1;
+        }
+    }
+    ASSERT_FALSE(box.empty()) << "the message box did not come up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int bl = 0, bt = 0, bw = 0, bh = 0, el = 0, er = 0, et = 0, eb = 0;
+    place(box, bl, bt, bw, bh);
+    ASSERT_EQ(std::sscanf(property(box, "_NET_FRAME_EXTENTS").c_str(), "_NET_FRAME_EXTENTS = %d, %d, %d, %d", &el,
+                          &er, &et, &eb),
+              4);
+    EXPECT_LE(std::abs(2 * (bl - el) + bw + el + er - frame_x2), 2) << "box frame at x " << bl - el;
+    EXPECT_LE(std::abs(2 * (bt - et) + bh + et + eb - frame_y2), 2) << "box frame at y " << bt - et;
+
     kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait_for_exit(5), 0);
     EXPECT_EQ(program.stderr_text(), "");

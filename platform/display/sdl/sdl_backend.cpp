@@ -327,6 +327,11 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     }
     Window* owner = w->desc.dialog ? find(w->desc.owner) : nullptr;
     if (owner) sdl::set_modal_state(w->window, !owner->enabled, false);
+    if (!w->visible_once && !w->desc.centred && !w->desc.popup && owner_centres(*w)) {
+        // Placed after it was made (a message box over its owner): centred all the same.
+        w->desc.centred = true;
+        if (x_) sdl::request_frame_extents(w->window);
+    }
     centre_frame(*w);
     w->visible_once = true;
     SDL_ShowWindow(w->window);
@@ -339,6 +344,15 @@ void SdlBackend::show(SurfaceId id, bool visible) {
         push(EventType::CloseRequest, id);
         pending_.back().termination = true;
     }
+}
+
+bool SdlBackend::owner_centres(const Window& w) {
+    const Window* owner = find(w.desc.owner);
+    if (!owner) return false;
+    const Rect& on = owner->frame;
+    const Rect& f = w.frame;
+    return on.width > 0 && std::abs(2 * f.x + f.width - 2 * on.x - on.width) <= 1 &&
+           std::abs(2 * f.y + f.height - 2 * on.y - on.height) <= 1;
 }
 
 void SdlBackend::centre_frame(Window& w) {

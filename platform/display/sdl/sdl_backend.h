@@ -114,6 +114,8 @@ private:
     // Moves a centred window so that the desktop's frame around it is centred on the same
     // point, once the window manager has said how large that frame is; once per window.
     void centre_frame(Window& w);
+    // Whether the window's frame is centred on its owner's.
+    bool owner_centres(const Window& w);
     // Appends the display events that one SDL event stands for (often none).
     void translate(const SDL_Event& e);
     void translate_window_event(const SDL_WindowEvent& e);
