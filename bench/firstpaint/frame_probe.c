@@ -1,6 +1,7 @@
 /* Preloaded into a program under the first-paint benchmark: reports, on the descriptor named by
  * FIRSTPAINT_FD, the monotonic time of every SDL window-surface update to a shown window and of
- * the first time the program then blocks for events. Both programs measured get the same probe,
+ * the first time the program then blocks for events: in SDL's wait, or in a wait of its own that
+ * asks SDL_HasEvents() whether anything is queued before it sleeps (and hears no). Both programs measured get the same probe,
  * so its own cost cancels out of the ratios. */
 #define _GNU_SOURCE
 #include <SDL.h>
@@ -90,4 +91,15 @@ int SDL_WaitEventTimeout(SDL_Event* event, int timeout)
         real = NEXT(int (*)(SDL_Event*, int), "SDL_WaitEventTimeout");
     before_wait(timeout);
     return real(event, timeout);
+}
+
+SDL_bool SDL_HasEvents(Uint32 min_type, Uint32 max_type)
+{
+    static SDL_bool (*real)(Uint32, Uint32);
+    if (!real)
+        real = NEXT(SDL_bool (*)(Uint32, Uint32), "SDL_HasEvents");
+    SDL_bool r = real(min_type, max_type);
+    if (!r)
+        before_wait(-1);
+    return r;
 }

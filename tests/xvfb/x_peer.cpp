@@ -189,6 +189,25 @@ void send_from_missing_window(unsigned long window, const std::vector<std::strin
     XCloseDisplay(dpy);
 }
 
+void send_grab_taken(unsigned long window, int x, int y) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    XEvent e{};
+    XCrossingEvent& c = e.xcrossing;
+    c.type = LeaveNotify;
+    c.window = window;
+    c.root = DefaultRootWindow(dpy);
+    c.mode = NotifyGrab;
+    c.detail = NotifyAncestor;
+    c.same_screen = True;
+    c.state = Button1Mask;
+    c.x = x;
+    c.y = y;
+    XSendEvent(dpy, window, False, LeaveWindowMask, &e);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
 void destroy_window(unsigned long window) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return;

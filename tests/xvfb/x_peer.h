@@ -51,6 +51,11 @@ std::optional<std::string> read_selection_whole(const std::string& selection);
 // window that does not exist, as a forged drag and drop would.
 void send_from_missing_window(unsigned long window, const std::vector<std::string>& message_types);
 
+// Tells a window, as the server does when another client grabs the pointer from it, that the
+// pointer left it for that grab (LeaveNotify in grab mode, with the left button held, the
+// pointer at x, y of the window).
+void send_grab_taken(unsigned long window, int x, int y);
+
 // Destroys another client's window, as any client may.
 void destroy_window(unsigned long window);
 

@@ -2,6 +2,7 @@
 // the right place, and what xdotool does arrives as the display's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -11,6 +12,7 @@
 
 #include "display/png.h"
 #include "display/sdl.h"
+#include "x_peer.h"
 #include "x_tools.h"
 
 namespace {
@@ -124,6 +126,7 @@ TEST_F(SdlOnX, ANewBackendSurvivesTheOneItReplaces) {
     older.reset();
     fill(id, {0, 0, 40, 30}, kRed);
     backend->present(id, {{0, 0, 40, 30}});
+    backend->wait(0);  // what was presented goes out when the backend next waits
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 40);
     EXPECT_EQ(shot.at(20, 15), kRed);
@@ -149,6 +152,7 @@ TEST_F(SdlOnX, PresentedPixelsAppearAtTheFramePosition) {
     backend->show(id, true);
     ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; }));
     backend->present(id, {{0, 0, 160, 90}});
+    backend->wait(0);
 
     const display::Image shot = xt::grab({frame.x - 1, frame.y - 1, frame.width + 2, frame.height + 2});
     ASSERT_EQ(shot.width, frame.width + 2);
@@ -164,8 +168,10 @@ TEST_F(SdlOnX, OnlyTheChangedRectanglesAreCopied) {
     const Rect frame{200, 150, 100, 100};
     const display::SurfaceId id = open(frame, kGrey);
     backend->present(id, {{0, 0, 100, 100}});
+    backend->wait(0);
     fill(id, {0, 0, 100, 100}, kGreen);
     backend->present(id, {{10, 20, 30, 40}, {90, 90, 50, 50}});  // the second one sticks out
+    backend->wait(0);
 
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 100);
@@ -186,6 +192,7 @@ TEST_F(SdlOnX, ExposureShowsTheWholeBufferAgain) {
     ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
         return e.type == EventType::Exposed && e.surface == id;
     }));
+    backend->wait(0);
     const display::Image shot = xt::grab(frame);
     ASSERT_EQ(shot.width, 64);
     EXPECT_EQ(shot.at(0, 0), kBlue);
@@ -203,10 +210,33 @@ TEST_F(SdlOnX, SetFrameMovesAndResizesTheWindow) {
     fill(id, {0, 0, 120, 70}, kGreen);
     xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::Exposed; });
     backend->present(id, {{0, 0, 120, 70}});
+    backend->wait(0);
     const display::Image shot = xt::grab(moved);
     ASSERT_EQ(shot.width, 120);
     EXPECT_EQ(shot.at(0, 0), kGreen);
     EXPECT_EQ(shot.at(119, 69), kGreen);
+}
+
+TEST_F(SdlOnX, ASizeTheDesktopGivesKeepsTheDrawingAndItsSize) {
+    const Rect frame{500, 300, 80, 60};
+    std::string xid;
+    const display::SurfaceId id = open(frame, kRed, &xid);
+    for (const char* size : {"120 90", "50 40", "80 60"}) {
+        SCOPED_TRACE(size);
+        xt::run(std::string("xdotool windowsize --sync ") + xid + " " + size);
+        xt::drain(*backend);
+        const display::PixelBuffer px = backend->pixels(id);
+        ASSERT_EQ(px.width, 80);
+        ASSERT_EQ(px.height, 60);
+        EXPECT_EQ(px.row(59)[79], kRed) << "what was drawn went with the old size";
+        fill(id, {0, 0, 80, 60}, kBlue);
+        backend->present(id, {{0, 0, 80, 60}});
+        backend->wait(0);
+        const display::Image shot = xt::grab({frame.x, frame.y, 40, 30});
+        ASSERT_EQ(shot.width, 40);
+        EXPECT_EQ(shot.at(39, 29), kBlue);
+        fill(id, {0, 0, 80, 60}, kRed);
+    }
 }
 
 TEST_F(SdlOnX, WindowIsHiddenUntilShown) {
@@ -356,6 +386,31 @@ TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
         EXPECT_EQ(down->y, c.y);
         EXPECT_EQ(seen.back().button, c.button);
     }
+}
+
+TEST_F(SdlOnX, AGrabTakenByAnotherClientEndsTheButtonsHeldOutsideTheWindow) {
+    std::string xid;
+    const display::SurfaceId id = open({300, 500, 100, 60}, kGrey, &xid);
+    focus(xid);
+    xt::run("xdotool mousemove 350 530 mousedown 1");
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::MouseDown && e.surface == id; }));
+    xt::send_grab_taken(std::stoul(xid), 50, 30);
+    Event up;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return up = e, e.type == EventType::MouseUp; }));
+    EXPECT_EQ(up.surface, id);
+    EXPECT_EQ(up.button, display::ButtonLeft);
+    EXPECT_EQ(up.x, -1) << "a release the user did not make here must not click";
+    EXPECT_EQ(up.y, -1);
+    // The real release, wherever it goes, is not told again; the next press is one.
+    xt::run("xdotool mouseup 1");
+    for (const Event& e : xt::drain(*backend)) EXPECT_NE(e.type, EventType::MouseUp);
+    xt::run("xdotool click 1");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::MouseUp; }, &seen));
+    EXPECT_EQ(seen.back().x, 50);
+    EXPECT_EQ(seen.back().y, 30);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; }))
+        << "the next press was dropped";
 }
 
 TEST_F(SdlOnX, DraggingReportsHeldButtons) {

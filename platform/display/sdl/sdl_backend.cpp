@@ -1,6 +1,7 @@
 #include "sdl_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 #include "display/sdl.h"
@@ -180,6 +182,37 @@ XLink* SdlBackend::xlink() {
 void SdlBackend::report_lost_windows() {
     if (!x_) return;
     x_->process_pending();
+    for (unsigned long xid : x_->take_frames_known()) {
+        // Known only after the window was shown: moved once now.
+        for (auto& [id, w] : windows_)
+            if (w->xid == xid && w->visible) centre_frame(*w);
+    }
+    for (const XCrossingEvent& grab : x_->take_grabs_lost()) {
+        // The buttons SDL saw go down are released where the grab began: their releases go to
+        // the grabbing client, and SDL would otherwise take the next press of one of them for
+        // a repeat and drop it. Through SDL's own queue, so that its idea of the buttons is
+        // right again too.
+        const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+        for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_RIGHT; ++button) {
+            if (!(held & SDL_BUTTON(button))) continue;
+            XEvent release{};
+            XButtonEvent& b = release.xbutton;
+            b.type = ButtonRelease;
+            b.display = grab.display;
+            b.window = grab.window;
+            b.root = grab.root;
+            b.time = grab.time;
+            b.x = grab.x;
+            b.y = grab.y;
+            b.x_root = grab.x_root;
+            b.y_root = grab.y_root;
+            b.state = grab.state;
+            b.button = static_cast<unsigned>(button);
+            b.same_screen = True;
+            x_->put_back(release);
+            released_by_grab_ |= SDL_BUTTON(button);
+        }
+    }
     for (unsigned long xid : x_->take_lost()) {
         for (auto& [id, w] : windows_) {
             if (w->xid != xid) continue;
@@ -229,12 +262,13 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
-    w->pixels.assign(static_cast<std::size_t>(std::max(f.width, 0)) * std::max(f.height, 0),
-                     0x00FFFFFF);
+    // Asked now, so that the answer is there when the window is first shown.
+    if (desc.centred && !desc.popup && x_) sdl::request_frame_extents(window);
     if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
     }
+    settle_pixels(*w);
     const SurfaceId id = w->id;
     windows_.emplace(id, std::move(w));
     return id;
@@ -263,15 +297,18 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
     if (frame.width != old.width || frame.height != old.height) {
         const int width = std::max(frame.width, 0);
         const int height = std::max(frame.height, 0);
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
-        const int old_width = std::max(old.width, 0);
-        const int keep_w = std::min(width, old_width);
-        const int keep_h = keep_w > 0 ? std::min(height, std::max(old.height, 0)) : 0;
+        const PixelBuffer before = pixels(id);
+        std::vector<std::uint32_t> kept(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        const int keep_w = std::min(width, before.width);
+        const int keep_h = keep_w > 0 ? std::min(height, before.height) : 0;
         for (int y = 0; y < keep_h; ++y)
-            std::copy_n(w->pixels.begin() + static_cast<std::ptrdiff_t>(y) * old_width, keep_w,
-                        pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
-        w->pixels = std::move(pixels);
+            std::copy_n(before.row(y), keep_w, kept.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        // The old surface goes with the size; the new one is taken once SDL has it.
+        w->surface = nullptr;
+        w->pixels = std::move(kept);
         if (!w->lost) SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
+        w->frame = frame;
+        settle_pixels(*w);
     }
     w->frame = frame;
 }
@@ -290,6 +327,13 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     }
     Window* owner = w->desc.dialog ? find(w->desc.owner) : nullptr;
     if (owner) sdl::set_modal_state(w->window, !owner->enabled, false);
+    if (!w->visible_once && !w->desc.centred && !w->desc.popup && owner_centres(*w)) {
+        // Placed after it was made (a message box over its owner): centred all the same.
+        w->desc.centred = true;
+        if (x_) sdl::request_frame_extents(w->window);
+    }
+    centre_frame(*w);
+    w->visible_once = true;
     SDL_ShowWindow(w->window);
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
     // A window manager keeps a new window from taking the focus unless it is asked for; the
@@ -300,6 +344,36 @@ void SdlBackend::show(SurfaceId id, bool visible) {
         push(EventType::CloseRequest, id);
         pending_.back().termination = true;
     }
+}
+
+bool SdlBackend::owner_centres(const Window& w) {
+    const Window* owner = find(w.desc.owner);
+    if (!owner) return false;
+    const Rect& on = owner->frame;
+    const Rect& f = w.frame;
+    return on.width > 0 && std::abs(2 * f.x + f.width - 2 * on.x - on.width) <= 1 &&
+           std::abs(2 * f.y + f.height - 2 * on.y - on.height) <= 1;
+}
+
+void SdlBackend::centre_frame(Window& w) {
+    if (!w.desc.centred || w.frame_centred || w.lost || !x_) return;
+    int extents[4] = {};  // left, right, top, bottom
+    bool known = sdl::frame_extents(w.window, extents);
+    if (!known && !w.visible_once && sdl::window_manager_tells_frames(w.window)) {
+        // Before the window is first shown the window manager's answer is worth a short wait:
+        // the window then appears where it belongs instead of moving there.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!known && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            known = sdl::frame_extents(w.window, extents);
+        }
+    }
+    if (!known) return;
+    w.frame_centred = true;
+    // The window manager puts its frame where the window was asked to go (north-west gravity),
+    // so the frame's corner goes where a frame centred on the same point has it.
+    const int dx = (extents[0] + extents[1]) / 2, dy = (extents[2] + extents[3]) / 2;
+    if (dx != 0 || dy != 0) SDL_SetWindowPosition(w.window, w.frame.x - dx, w.frame.y - dy);
 }
 
 void SdlBackend::set_enabled(SurfaceId id, bool enabled) {
@@ -355,38 +429,135 @@ void SdlBackend::set_icon(SurfaceId id, const IconPixels& big, const IconPixels&
     SDL_FreeSurface(icon);
 }
 
+void SdlBackend::forget_surface(Window& w) {
+    const int width = std::max(w.frame.width, 0);
+    const int height = std::max(w.frame.height, 0);
+    std::vector<std::uint32_t> kept(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+    const int keep_w = std::min(width, w.surface->w);
+    const int keep_h = std::min(height, w.surface->h);
+    for (int y = 0; y < keep_h; ++y)
+        std::memcpy(kept.data() + static_cast<std::ptrdiff_t>(y) * width,
+                    static_cast<const std::uint8_t*>(w.surface->pixels) + static_cast<std::ptrdiff_t>(y) * w.surface->pitch,
+                    static_cast<std::size_t>(keep_w) * 4);
+    w.pixels = std::move(kept);
+    w.surface = nullptr;
+}
+
+void SdlBackend::settle_pixels(Window& w) {
+    const int width = std::max(w.frame.width, 0);
+    const int height = std::max(w.frame.height, 0);
+    if (w.surface) {
+        int sdl_w = 0, sdl_h = 0;
+        SDL_GetWindowSize(w.window, &sdl_w, &sdl_h);
+        if (w.lost || (sdl_w == w.surface->w && sdl_h == w.surface->h)) return;
+        // SDL has been told of a new size and makes a new surface when next asked: what was
+        // drawn is kept first, while the old one is still there.
+        forget_surface(w);
+    }
+    if (w.lost || width == 0 || height == 0) {
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
+    SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888 || s->w != width || s->h != height ||
+        SDL_MUSTLOCK(s) || s->pitch % 4 != 0) {
+        // A surface of another format or size: the program draws into a buffer of its own.
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
+        if (w.pixels.empty())
+            std::fill_n(row, width, 0x00FFFFFFu);
+        else
+            std::copy_n(w.pixels.data() + static_cast<std::ptrdiff_t>(y) * width, width, row);
+    }
+    std::vector<std::uint32_t>().swap(w.pixels);
+    w.surface = s;
+}
+
 PixelBuffer SdlBackend::pixels(SurfaceId id) {
     Window* w = find(id);
-    if (!w || w->pixels.empty()) return {};
+    if (!w) return {};
+    settle_pixels(*w);
+    if (w->surface)
+        return {static_cast<std::uint32_t*>(w->surface->pixels), w->surface->w, w->surface->h, w->surface->pitch / 4};
+    if (w->pixels.empty()) return {};
     return {w->pixels.data(), w->frame.width, w->frame.height, w->frame.width};
 }
 
 void SdlBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
     Window* w = find_live(id);
-    if (!w || w->pixels.empty() || changed.empty()) return;
-    // The window surface is re-made by SDL after a size change, so ask for it every time.
-    SDL_Surface* surface = SDL_GetWindowSurface(w->window);
-    if (!surface) return;
-    const int width = std::min(w->frame.width, surface->w);
-    const int height = std::min(w->frame.height, surface->h);
-    std::vector<SDL_Rect> rects;
-    rects.reserve(changed.size());
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (!w) return;
+    // Kept until the wait: what one turn of the loop presents (an exposure, the window layer's
+    // answer to it, the paint that follows) goes out as one update.
+    const Rect whole{0, 0, std::max(w->frame.width, 0), std::max(w->frame.height, 0)};
+    std::vector<Rect>& unshown = w->unshown;
+    if (unshown.size() == 1 && unshown.front() == whole) return;
     for (const Rect& r : changed) {
         const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-        const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+        const int x1 = std::min(r.x + r.width, whole.width), y1 = std::min(r.y + r.height, whole.height);
         if (x1 <= x0 || y1 <= y0) continue;
-        const std::uint32_t* src = w->pixels.data() + static_cast<std::ptrdiff_t>(y0) * w->frame.width + x0;
-        auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
-                    static_cast<std::ptrdiff_t>(y0) * surface->pitch +
-                    x0 * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_XRGB8888, src, w->frame.width * 4,
-                          surface->format->format, dst, surface->pitch);
-        rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        const Rect clipped{x0, y0, x1 - x0, y1 - y0};
+        if (clipped == whole) {
+            unshown.assign(1, whole);
+            return;
+        }
+        unshown.push_back(clipped);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (!rects.empty())
-        SDL_UpdateWindowSurfaceRects(w->window, rects.data(), static_cast<int>(rects.size()));
+    constexpr std::size_t kMaxUnshown = 32;
+    if (unshown.size() > kMaxUnshown) {
+        int x0 = whole.width, y0 = whole.height, x1 = 0, y1 = 0;
+        for (const Rect& r : unshown) {
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width), y1 = std::max(y1, r.y + r.height);
+        }
+        unshown.assign(1, Rect{x0, y0, x1 - x0, y1 - y0});
+    }
+}
+
+void SdlBackend::show_presented() {
+    for (auto& [id, wp] : windows_) {
+        Window& w = *wp;
+        if (w.unshown.empty()) continue;
+        std::vector<Rect> changed;
+        changed.swap(w.unshown);
+        if (w.lost) continue;
+        settle_pixels(w);
+        SDL_Surface* surface = w.surface ? w.surface : SDL_GetWindowSurface(w.window);
+        if (!surface) continue;
+        const int width = std::min(w.frame.width, surface->w);
+        const int height = std::min(w.frame.height, surface->h);
+        std::vector<SDL_Rect> rects;
+        rects.reserve(changed.size());
+        const bool convert = !w.surface;
+        if (convert && w.pixels.empty()) continue;
+        if (convert && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+        for (const Rect& r : changed) {
+            const int x0 = r.x, y0 = r.y;
+            const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+            if (x1 <= x0 || y1 <= y0) continue;
+            if (convert) {
+                const std::uint32_t* src = w.pixels.data() + static_cast<std::ptrdiff_t>(y0) * w.frame.width + x0;
+                auto* dst = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y0) * surface->pitch +
+                            x0 * surface->format->BytesPerPixel;
+                SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_XRGB8888, src, w.frame.width * 4,
+                                  surface->format->format, dst, surface->pitch);
+            }
+            rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        if (convert && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (rects.empty()) continue;
+        if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0 && !convert) {
+            // SDL gave up the surface for a reason of its own: the pixels move to a new one
+            // (the old one is freed only when the new one is asked for), and go out again.
+            forget_surface(w);
+            settle_pixels(w);
+            const SDL_Rect all{0, 0, w.frame.width, w.frame.height};
+            if (w.surface) SDL_UpdateWindowSurfaceRects(w.window, &all, 1);
+        }
+    }
 }
 
 void SdlBackend::present_whole(Window& w) {
@@ -395,6 +566,7 @@ void SdlBackend::present_whole(Window& w) {
 
 bool SdlBackend::wait(int timeout_ms) {
     watch_termination_signals();
+    show_presented();
     if (!pending_.empty() || (x_ && x_->has_pending())) return true;
     if (x_) return wait_on_x(timeout_ms);
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);

@@ -23,13 +23,20 @@ struct Window {
     std::uint32_t sdl_id = 0;
     SurfaceDesc desc;
     Rect frame;
-    std::vector<std::uint32_t> pixels;  // frame.width * frame.height, 0x00RRGGBB
+    // Where the program draws: SDL's window surface itself when it holds 0x00RRGGBB pixels of
+    // the frame's size, else a buffer of our own (frame.width * frame.height) that presenting
+    // converts into it.
+    SDL_Surface* surface = nullptr;
+    std::vector<std::uint32_t> pixels;
+    std::vector<Rect> unshown;  // presented, to reach the screen when the backend next waits
     bool visible = false;
     bool minimized = false;
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
     bool enabled = true;                 // takes input; its dialogs are modal to it when not
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
     bool mapped_by_us = false;           // a pop-up shown and hidden through the X link
+    bool frame_centred = false;          // a centred window's desktop frame has been centred
+    bool visible_once = false;           // has been shown
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.
     bool lost = false;
@@ -96,7 +103,19 @@ private:
     void report_lost_windows();
     Window* find_sdl(std::uint32_t sdl_window_id);
     void present_whole(Window& w);
+    // Makes the window's pixels current: SDL replaces its surface after a size change, and
+    // what was drawn moves along.
+    void settle_pixels(Window& w);
+    // Copies what was drawn into SDL's surface into a buffer of the window's own.
+    void forget_surface(Window& w);
+    // Sends what was presented since the last time to the screen, once per window.
+    void show_presented();
     bool wait_on_x(int timeout_ms);
+    // Moves a centred window so that the desktop's frame around it is centred on the same
+    // point, once the window manager has said how large that frame is; once per window.
+    void centre_frame(Window& w);
+    // Whether the window's frame is centred on its owner's.
+    bool owner_centres(const Window& w);
     // Appends the display events that one SDL event stands for (often none).
     void translate(const SDL_Event& e);
     void translate_window_event(const SDL_WindowEvent& e);
@@ -119,6 +138,7 @@ private:
     int dpi_ = 96;
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
+    unsigned released_by_grab_ = 0;  // SDL button masks whose release the backend made up
     std::deque<Event> pending_;
     bool x11_ = false;            // SDL drives X11
     std::unique_ptr<XLink> x_;

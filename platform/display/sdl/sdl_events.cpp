@@ -84,6 +84,13 @@ void SdlBackend::translate(const SDL_Event& e) {
         out.y = e.button.y;
         out.button = e.button.button;  // SDL numbers left, middle, right as the display does
         out.modifiers = modifiers_from(SDL_GetModState());
+        if (e.type == SDL_MOUSEBUTTONDOWN) released_by_grab_ &= ~SDL_BUTTON(e.button.button);
+        if (e.type == SDL_MOUSEBUTTONUP && (released_by_grab_ & SDL_BUTTON(e.button.button))) {
+            // Ended by another client's grab, not by the user here: outside the window, so
+            // that nothing takes the release for a click.
+            released_by_grab_ &= ~SDL_BUTTON(e.button.button);
+            out.x = out.y = -1;
+        }
         return;
     }
     default:

@@ -1,6 +1,9 @@
 #include "sdl_x11.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "sdl_resources.h"
@@ -56,6 +59,7 @@ Xlib load_xlib()
     borrow(lib, f.convert_selection, "XConvertSelection");
     borrow(lib, f.send_event, "XSendEvent");
     borrow(lib, f.check_if_event, "XCheckIfEvent");
+    borrow(lib, f.put_back_event, "XPutBackEvent");
     borrow(lib, f.free, "XFree");
     dlclose(lib);  // SDL keeps it loaded
     return f;
@@ -68,7 +72,7 @@ bool Xlib::complete() const
     return intern_atom && intern_atoms && change_property && get_window_property && delete_property &&
            set_error_handler && set_io_error_handler && set_wire_to_event && bell && flush && pending &&
            create_simple_window && destroy_window && select_input && set_selection_owner &&
-           get_selection_owner && convert_selection && send_event && check_if_event && free;
+           get_selection_owner && convert_selection && send_event && check_if_event && put_back_event && free;
 }
 
 const Xlib& xlib()
@@ -192,6 +196,60 @@ void ask_to_activate(SDL_Window* window, unsigned long from) {
     tell_window_manager(t, "_NET_ACTIVE_WINDOW", {1, CurrentTime, static_cast<long>(from), 0, 0});
 }
 
+void request_frame_extents(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return;
+    tell_window_manager(t, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
+}
+
+bool frame_extents(SDL_Window* window, int (&extents)[4]) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return false;
+    const Xlib& f = xlib();
+    const Atom atom = f.intern_atom(t.dpy, "_NET_FRAME_EXTENTS", False);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool known = false;
+    if (f.get_window_property(t.dpy, t.window, atom, 0, 4, False, XA_CARDINAL, &actual_type, &actual_format, &count,
+                              &after, &data) == Success && data) {
+        if (actual_format == 32 && count == 4) {
+            const auto* items = reinterpret_cast<const long*>(data);
+            known = true;
+            for (int i = 0; i < 4; ++i) {
+                // A frame wider than a screen is no frame.
+                if (items[i] < 0 || items[i] > 4096) known = false;
+                extents[i] = static_cast<int>(items[i]);
+            }
+        }
+        f.free(data);
+    }
+    return known;
+}
+
+bool window_manager_tells_frames(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    if (!t.dpy) return false;
+    const Xlib& f = xlib();
+    const Atom supported = f.intern_atom(t.dpy, "_NET_SUPPORTED", False);
+    const Atom wanted = f.intern_atom(t.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (f.get_window_property(t.dpy, DefaultRootWindow(t.dpy), supported, 0, 1024, False, XA_ATOM, &actual_type,
+                              &actual_format, &count, &after, &data) == Success && data) {
+        if (actual_format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count && !found; ++i) found = items[i] == wanted;
+        }
+        f.free(data);
+    }
+    return found;
+}
+
 bool prepare_popup(SDL_Window* window) {
     const XTarget t = x_target(window);
     const Xlib& f = xlib();
@@ -257,12 +315,34 @@ bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const I
     return true;
 }
 
+namespace {
+
+// The desktop's resources as the latest connection to the X server found them.
+struct SeenResources {
+    std::mutex mutex;
+    bool seen = false;
+    std::string text;
+};
+
+SeenResources& seen_resources() {
+    static auto* seen = new SeenResources;  // never destroyed: a connection may open at exit
+    return *seen;
+}
+
+}  // namespace
+
 int xft_dpi() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return 0;
+    {
+        SeenResources& seen = seen_resources();
+        std::lock_guard lock(seen.mutex);
+        if (seen.seen) return xft_dpi_from(seen.text);
+    }
     const Xlib& f = xlib();
     if (!f.open_display || !f.close_display || !f.resource_manager_string) return 0;
-    // SDL keeps its connection to itself; a short one of our own reads the same database.
+    // SDL loads libX11 itself and keeps its connection to itself: a short one of our own
+    // reads the same database.
     Display* dpy = f.open_display(nullptr);
     if (!dpy) return 0;
     const char* resources = f.resource_manager_string(dpy);
@@ -272,3 +352,30 @@ int xft_dpi() {
 }
 
 }  // namespace display::sdl
+
+// Xlib reads the desktop's resources (the root window's RESOURCE_MANAGER) as it connects, so
+// SDL's own connection already holds Xft.dpi. SDL names that connection only through a window,
+// and the DPI is wanted before the first one: where SDL is linked to libX11, as distributions
+// build it, its XOpenDisplay comes here on the way to libX11's, and the resources are kept.
+// Elsewhere nothing calls this, and xft_dpi() asks the server on a connection of its own.
+extern "C" Display* XOpenDisplay(_Xconst char* name) {
+    using Open = Display* (*)(_Xconst char*);
+    using Resources = char* (*)(Display*);
+    static std::atomic<Open> real{nullptr};
+    Open open = real.load();
+    if (!open) {
+        open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+        if (!open) return nullptr;
+        real.store(open);
+    }
+    Display* dpy = open(name);
+    if (!dpy) return dpy;
+    if (auto resources = reinterpret_cast<Resources>(dlsym(RTLD_NEXT, "XResourceManagerString"))) {
+        const char* text = resources(dpy);
+        auto& seen = display::sdl::seen_resources();
+        std::lock_guard lock(seen.mutex);
+        seen.seen = true;
+        seen.text = text ? text : "";
+    }
+    return dpy;
+}

@@ -31,6 +31,15 @@ void ask_to_activate(SDL_Window* window, unsigned long from);
 bool prepare_popup(SDL_Window* window);
 void map_popup(SDL_Window* window, bool mapped);
 
+// Asks the window manager which frame it will draw around the window (_NET_REQUEST_FRAME_EXTENTS);
+// the answer comes as the window's _NET_FRAME_EXTENTS. Call before the window is first shown.
+void request_frame_extents(SDL_Window* window);
+// The window manager's frame around the window: left, right, top, bottom; false while it has
+// not said.
+bool frame_extents(SDL_Window* window, int (&extents)[4]);
+// Whether a window manager runs that answers _NET_REQUEST_FRAME_EXTENTS (_NET_SUPPORTED).
+bool window_manager_tells_frames(SDL_Window* window);
+
 // Gives the window manager the window's icons, every valid one of them, as _NET_WM_ICON (which
 // lists sizes for the desktop to choose from); none valid removes the property. False when the
 // window is not an X11 one or libX11 is not loaded, so that the caller can ask SDL instead.

@@ -34,6 +34,7 @@ struct Xlib {
     decltype(&XConvertSelection) convert_selection = nullptr;
     decltype(&XSendEvent) send_event = nullptr;
     decltype(&XCheckIfEvent) check_if_event = nullptr;
+    decltype(&XPutBackEvent) put_back_event = nullptr;
     decltype(&XFree) free = nullptr;
 
     // Everything the backend's own use of the connection needs (the handlers, the selections,

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 #include <X11/Xatom.h>
 
@@ -26,6 +27,7 @@ enum XLink::AtomIndex : int {
     kXdndPosition,
     kXdndDrop,
     kXdndLeave,
+    kFrameExtents,
     kAtomCount
 };
 
@@ -33,7 +35,7 @@ namespace {
 
 constexpr const char* kAtomNames[] = {
     "CLIPBOARD", "UTF8_STRING", "TEXT",          "TARGETS",  "INCR",
-    "QUORVEL_SELECTION", "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave",
+    "QUORVEL_SELECTION", "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave", "_NET_FRAME_EXTENTS",
 };
 
 // Pieces of an incremental transfer we serve, and the size from which a text goes in pieces.
@@ -48,7 +50,7 @@ char g_program[64] = "Quorvel";
 char g_lost_line[320] = "";
 WireToEvent g_previous[LASTEvent] = {};
 constexpr int kHooked[] = {ClientMessage, DestroyNotify, SelectionRequest, SelectionClear,
-                           PropertyNotify};
+                           PropertyNotify, LeaveNotify};
 
 // Every window the backend made in this process: errors about them come late too, on SDL's
 // second connection, as it closes when the program ends (after the static destructors ran, so
@@ -269,6 +271,13 @@ bool XLink::filter(const XEvent& e)
         return type != atom(kXdndEnter) && type != atom(kXdndPosition) && type != atom(kXdndDrop) &&
                type != atom(kXdndLeave);
     }
+    case LeaveNotify:
+        // Another client (the window manager, for a gesture of its own) took the pointer.
+        if (e.xcrossing.mode == NotifyGrab && ours(e.xcrossing.window)) {
+            grabs_lost_.push_back(e.xcrossing);
+            wake_();
+        }
+        return true;
     case DestroyNotify:
         if (ours(e.xdestroywindow.window))
             mark_lost(e.xdestroywindow.window);
@@ -285,6 +294,12 @@ bool XLink::filter(const XEvent& e)
         pending_.push_back(e);
         return false;
     case PropertyNotify: {
+        if (e.xproperty.atom == atom(kFrameExtents) && e.xproperty.state == PropertyNewValue &&
+            ours(e.xproperty.window)) {
+            frames_known_.push_back(e.xproperty.window);
+            wake_();
+            return true;
+        }
         const bool serving = std::any_of(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
             return t.requestor == e.xproperty.window;
         });
@@ -303,7 +318,22 @@ bool XLink::filter(const XEvent& e)
 
 bool XLink::has_pending() const
 {
-    return !pending_.empty() || lost_.size() > reported_.size();
+    return !pending_.empty() || !grabs_lost_.empty() || !frames_known_.empty() || lost_.size() > reported_.size();
+}
+
+std::vector<::Window> XLink::take_frames_known()
+{
+    return std::exchange(frames_known_, {});
+}
+
+std::vector<XCrossingEvent> XLink::take_grabs_lost()
+{
+    return std::exchange(grabs_lost_, {});
+}
+
+void XLink::put_back(XEvent& e)
+{
+    x_.put_back_event(dpy_, &e);
 }
 
 void XLink::process_pending()

@@ -53,6 +53,14 @@ public:
     bool lost(::Window w) const;
     std::vector<::Window> take_lost();
 
+    // The pointer grabs that another client took from one of our windows (LeaveNotify in grab
+    // mode), once each: what the window saw of the buttons held then is to end there.
+    std::vector<XCrossingEvent> take_grabs_lost();
+    // Our windows whose _NET_FRAME_EXTENTS the window manager has set since the last call.
+    std::vector<::Window> take_frames_known();
+    // Queues an event for SDL to take next, as if it had come from the server.
+    void put_back(XEvent& e);
+
     // Serves other programs' requests for our selections that arrived meanwhile.
     void process_pending();
     bool has_pending() const;
@@ -97,6 +105,8 @@ private:
     std::vector<::Window> lost_;
     std::vector<::Window> reported_;
     std::deque<XEvent> pending_;
+    std::vector<XCrossingEvent> grabs_lost_;
+    std::vector<::Window> frames_known_;
     std::shared_ptr<const std::string> owned_[2];  // CLIPBOARD, PRIMARY: what we offer
     std::vector<Transfer> transfers_;
 };

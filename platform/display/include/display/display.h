@@ -57,6 +57,8 @@ struct SurfaceDesc {
     bool dialog = false;        // a dialog of its owner (modal to it while the owner is disabled)
     bool popup = false;         // a pop-up menu: no frame, placed exactly where asked, above the
                                 // others, never takes the keyboard focus from its owner
+    bool centred = false;       // the frame was centred (on the work area or the owner): where the
+                                // desktop draws a frame around it, that frame is centred instead
 };
 
 // Modifier bits carried by key and mouse events.
@@ -137,7 +139,10 @@ public:
         set_icon(id, IconPixels{width, height, argb}, IconPixels{});
     }
     virtual PixelBuffer pixels(SurfaceId id) = 0;
-    // Shows the given changed rectangles (surface coordinates) of the pixels.
+    // Shows the given changed rectangles (surface coordinates) of the pixels, at the latest when
+    // wait() is next called: a backend may gather what one turn of the loop presents into one
+    // update. What pixels() gives stays valid until the next pixels(), set_frame(), wait() or
+    // destroy_surface() of the surface.
     virtual void present(SurfaceId id, const std::vector<Rect>& changed) = 0;
 
     // Blocks until an event is pending, wake() is called, or timeout_ms passes (-1: no limit).

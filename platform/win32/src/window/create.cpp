@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 
 #include "accessibility/accessibility.h"
 #include "system/backend.h"
@@ -49,6 +50,16 @@ display::SurfaceDesc surface_desc(const Wnd* w)
     // A captionless pop-up that never activates is a menu's window.
     desc.popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION &&
                  (w->ex_style & WS_EX_NOACTIVATE);
+    // Placed at the centre of the work area or of its owner (a dialog without a place of its
+    // own, DS_CENTER): the frame the desktop draws around it is what is to be centred.
+    auto centred_on = [&](const display::Rect& on) {
+        return on.width > 0 && std::abs(2 * desc.frame.x + desc.frame.width - 2 * on.x - on.width) <= 1 &&
+               std::abs(2 * desc.frame.y + desc.frame.height - 2 * on.y - on.height) <= 1;
+    };
+    const Wnd* owner = w->owner;
+    desc.centred = centred_on(backend().work_area()) ||
+                   (owner && centred_on({owner->rect.left, owner->rect.top, owner->rect.right - owner->rect.left,
+                                         owner->rect.bottom - owner->rect.top}));
     return desc;
 }
 
