@@ -115,19 +115,6 @@ BOOL track(Driver& d, HMENU m, HWND owner, UINT flags, const std::vector<std::fu
     return TrackPopupMenu(m, flags, x, y, 0, owner, nullptr);
 }
 
-// Waits until a timer of hwnd is due (without taking it); false if none comes for seconds.
-bool wait_for_timer(HWND hwnd)
-{
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    MSG m;
-    while (!PeekMessageA(&m, hwnd, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::function<void(HWND)> press(int vk, unsigned mods = 0, Driver* d = nullptr)
 {
     return [=](HWND) { d->key(vk, mods); };
@@ -367,8 +354,6 @@ TEST(Menu, TheMouseHighlightsChoosesAndClosesFromOutside)
              e.type = display::EventType::FocusLost;
              e.surface = Driver::surface_of(owner);
              d.display().inject(e);
-             // The loop looks again when its next message comes, at the latest its watch timer.
-             d.then([w] { EXPECT_TRUE(wait_for_timer(w)); });
          },
          false, 0},
     };

@@ -13,9 +13,6 @@ namespace win32::menu {
 
 namespace {
 
-constexpr UINT_PTR kWatchTimer = 1;
-// How often the loop looks whether the activation moved away while nothing else happens.
-constexpr UINT kWatchMs = 100;
 constexpr LRESULT kNoActivate = 3;  // MA_NOACTIVATE
 
 Tracking* tracking()
@@ -378,7 +375,6 @@ BOOL TrackPopupMenu(HMENU hmenu, UINT flags, int x, int y, int, HWND hwnd, const
         ShowWindow(t.window, SW_SHOWNA);
         UpdateWindow(t.window);
         SetCapture(t.window);
-        SetTimer(t.window, kWatchTimer, kWatchMs, nullptr);
         run_loop(t);
         if (GetCapture() == t.window)
             ReleaseCapture();

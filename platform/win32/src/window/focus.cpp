@@ -44,6 +44,8 @@ HWND set_active(Wnd* top, WORD how)
     if (top && (top->destroying || (top->style & WS_DISABLED)))
         return nullptr;
     manager.active = handle_of(top);
+    // A menu on the screen belongs to the activation it opened in.
+    EndMenu();
     if (Wnd* old = wnd_from_handle(previous)) {
         send(old, WM_NCACTIVATE, FALSE, 0);
         send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old->iconic ? 1 : 0), reinterpret_cast<LPARAM>(handle_of(top)));
