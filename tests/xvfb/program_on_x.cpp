@@ -300,7 +300,8 @@ TEST(ResourceTool, ADamagedElfIsSaidToBeSoAndWhere) {
         SCOPED_TRACE(c.what);
         DamagedElf damaged;
         damaged.set(c.field, c.size, c.value);
-        const std::string path = damaged.write("damaged_elf");
+        // Runs of other build trees may be at the same test: a name of this run's own.
+        const std::string path = damaged.write("damaged_elf." + std::to_string(getpid()));
         const qtest::CommandRun run =
             qtest::run_command(qtest::shell_quote(kRescat) + " list " + qtest::shell_quote(path) + " 2>&1");
         EXPECT_EQ(run.status, 2);
