@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config llvm clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev
-  fonts-dejavu-core fonts-liberation
+  libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev libharfbuzz-dev libfribidi-dev
+  fonts-dejavu-core fonts-liberation fonts-kacst-one fonts-lohit-deva
   xvfb xdotool x11-utils imagemagick desktop-file-utils openbox
 )
 missing=()

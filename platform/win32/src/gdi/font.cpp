@@ -210,10 +210,11 @@ int scaled_up(long units, int ppem, int upem)
 
 class FtFace final : public SizedFace {
 public:
-    FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf)
-        : face_(face), embolden_(file.embolden), ppem_(ppem)
+    FtFace(FT_Face face, const FontFile& file, int ppem, const LOGFONTA& lf) : face_(face), file_(file.path)
     {
         face_name_ = name_of(lf);
+        pixel_size = ppem;
+        emboldened = file.embolden;
         FT_Set_Pixel_Sizes(face_, 0, ppem);
         int upem = face_->units_per_EM ? face_->units_per_EM : 2048;
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
@@ -232,49 +233,80 @@ public:
         if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
             ave_char_width = scaled(os2->xAvgCharWidth, ppem, upem);
         else
-            ave_char_width = advance(U'x');
+            ave_char_width = glyph_at(resolve(U'x')).advance;
         max_char_width = scaled(face_->max_advance_width, ppem, upem);
         weight = lf.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL;
         italic = lf.lfItalic != 0;
         underline = lf.lfUnderline != 0;
         strike_out = lf.lfStrikeOut != 0;
         fixed_pitch = FT_IS_FIXED_WIDTH(face_);
-        if (embolden_)
+        if (emboldened)
             ++ave_char_width;
     }
     ~FtFace() override
     {
-        for (auto& [key, f] : fallbacks_)
-            if (f)
-                FT_Done_Face(f);
+        for (const Fallback& f : fallbacks_)
+            if (f.face)
+                FT_Done_Face(f.face);
         FT_Done_Face(face_);
     }
 
-    const Glyph& glyph(char32_t cp) override
+    GlyphRef resolve(char32_t cp) override
     {
-        auto it = glyphs_.find(cp);
+        auto it = resolved_.find(cp);
+        if (it != resolved_.end())
+            return it->second;
+        GlyphRef ref{0, FT_Get_Char_Index(face_, cp)};
+        if (ref.index == 0 && cp >= 0x20) {
+            // Characters the face lacks come from another installed face that has them.
+            int other = fallback_for(cp);
+            if (other > 0)
+                ref = GlyphRef{other, FT_Get_Char_Index(ft(other), cp)};
+        }
+        if (ref.index == 0 && cp == U'\uFFFD')
+            ref = GlyphRef{0, FT_Get_Char_Index(face_, U'?')};
+        resolved_[cp] = ref;
+        return ref;
+    }
+
+    int face_with(char32_t cp) override
+    {
+        if (FT_Get_Char_Index(face_, cp) != 0)
+            return 0;
+        int other = cp >= 0x20 ? fallback_for(cp) : 0;
+        return other > 0 && FT_Get_Char_Index(ft(other), cp) != 0 ? other : -1;
+    }
+
+    bool has_char(int face, char32_t cp) override
+    {
+        FT_Face f = ft(face);
+        return f && FT_Get_Char_Index(f, cp) != 0;
+    }
+
+    void* freetype_face(int face) override { return ft(face); }
+
+    std::string file_of(int face) const override
+    {
+        if (face == 0)
+            return file_;
+        return face > 0 && static_cast<std::size_t>(face) <= fallbacks_.size() ? fallbacks_[face - 1].file
+                                                                               : std::string();
+    }
+
+    const Glyph& glyph_at(GlyphRef ref) override
+    {
+        std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ref.face)) << 32) | ref.index;
+        auto it = glyphs_.find(key);
         if (it != glyphs_.end())
             return it->second;
-        Glyph& g = glyphs_[cp];
-        FT_Face from = face_;
-        FT_UInt index = FT_Get_Char_Index(face_, cp);
-        if (index == 0 && cp >= 0x20) {
-            // Characters the face lacks come from another installed face that has them.
-            if (FT_Face other = fallback_for(cp)) {
-                from = other;
-                index = FT_Get_Char_Index(other, cp);
-            }
-        }
-        if (index == 0 && cp == U'\uFFFD') {
-            from = face_;
-            index = FT_Get_Char_Index(face_, U'?');
-        }
-        if (FT_Load_Glyph(from, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
+        Glyph& g = glyphs_[key];
+        FT_Face from = ft(ref.face);
+        if (!from || FT_Load_Glyph(from, ref.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
             return g;
         FT_GlyphSlot slot = from->glyph;
-        if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        if (emboldened && slot->format == FT_GLYPH_FORMAT_OUTLINE)
             FT_Outline_Embolden(&slot->outline, 1 << 6);
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (embolden_ ? 1 : 0);
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (emboldened ? 1 : 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;
@@ -296,31 +328,52 @@ public:
     }
 
 private:
-    FT_Face fallback_for(char32_t cp)
+    struct Fallback {
+        std::string file;
+        FT_Face face = nullptr;
+    };
+
+    FT_Face ft(int face) const
     {
+        if (face == 0)
+            return face_;
+        return face > 0 && static_cast<std::size_t>(face) <= fallbacks_.size() ? fallbacks_[face - 1].face : nullptr;
+    }
+
+    // The number of the fallback face that has cp, or 0 when no installed face has it.
+    int fallback_for(char32_t cp)
+    {
+        auto known = fallback_of_char_.find(cp);
+        if (known != fallback_of_char_.end())
+            return known->second;
+        int& slot = fallback_of_char_[cp];
         FontFile file = match_char(cp, weight >= FW_BOLD, italic);
         if (file.path.empty())
-            return nullptr;
+            return slot = 0;
         std::string key = file.path + "#" + std::to_string(file.index);
-        auto it = fallbacks_.find(key);
-        if (it != fallbacks_.end())
-            return it->second;
+        auto it = fallback_slots_.find(key);
+        if (it != fallback_slots_.end())
+            return slot = it->second;
         FT_Face f = nullptr;
         if (FT_New_Face(library(), file.path.c_str(), file.index, &f) != 0)
             f = nullptr;
         else if (f->num_fixed_sizes > 0 && !FT_IS_SCALABLE(f))
             FT_Select_Size(f, 0);
         else
-            FT_Set_Pixel_Sizes(f, 0, ppem_);
-        fallbacks_[key] = f;
-        return f;
+            FT_Set_Pixel_Sizes(f, 0, pixel_size);
+        if (!f)
+            return fallback_slots_[key] = slot = 0;
+        fallbacks_.push_back(Fallback{file.path, f});
+        return fallback_slots_[key] = slot = static_cast<int>(fallbacks_.size());
     }
 
     FT_Face face_;
-    bool embolden_;
-    int ppem_;
-    std::unordered_map<char32_t, Glyph> glyphs_;
-    std::map<std::string, FT_Face> fallbacks_;
+    std::string file_;
+    std::unordered_map<char32_t, GlyphRef> resolved_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::unordered_map<char32_t, int> fallback_of_char_;
+    std::map<std::string, int> fallback_slots_;
+    std::vector<Fallback> fallbacks_;
 };
 
 // Stands in when no font can be loaded at all: boxes, so that layout still works.
@@ -329,12 +382,18 @@ public:
     BoxFace(int ppem, const LOGFONTA& lf)
     {
         face_name_ = name_of(lf);
+        pixel_size = ppem;
         ascent = ppem;
         descent = std::max(1, ppem / 4);
         height = ascent + descent;
         ave_char_width = max_char_width = std::max(1, ppem / 2);
     }
-    const Glyph& glyph(char32_t cp) override
+    GlyphRef resolve(char32_t) override { return GlyphRef{}; }
+    int face_with(char32_t) override { return -1; }
+    bool has_char(int, char32_t) override { return false; }
+    void* freetype_face(int) override { return nullptr; }
+    std::string file_of(int) const override { return std::string(); }
+    const Glyph& glyph_at(GlyphRef) override
     {
         box_.advance = ave_char_width;
         return box_;

@@ -20,6 +20,14 @@ struct Glyph {
     std::vector<std::uint8_t> coverage;  // width*height, 0..255
 };
 
+// A glyph of one of the faces a font draws with: face 0 is the font's own, the others are the
+// installed faces it falls back to for characters it lacks.
+struct GlyphRef {
+    int face = 0;
+    unsigned index = 0;
+    bool operator==(const GlyphRef& o) const { return face == o.face && index == o.index; }
+};
+
 class SizedFace {
 public:
     virtual ~SizedFace() = default;
@@ -37,7 +45,19 @@ public:
     bool strike_out = false;
     bool fixed_pitch = false;
 
-    virtual const Glyph& glyph(char32_t cp) = 0;
+    // The glyph that draws cp on its own, from the font or from a fallback face.
+    virtual GlyphRef resolve(char32_t cp) = 0;
+    // The face that has cp: 0 when the font has it, a fallback that has it, or -1 for none.
+    virtual int face_with(char32_t cp) = 0;
+    virtual bool has_char(int face, char32_t cp) = 0;
+    virtual const Glyph& glyph_at(GlyphRef ref) = 0;
+    // The FreeType face (an FT_Face) behind a face number, for the shaper; null when none.
+    virtual void* freetype_face(int face) = 0;
+    virtual std::string file_of(int face) const = 0;
+    int pixel_size = 0;  // the em, in pixels
+    bool emboldened = false;  // bold drawn from a regular face: each glyph one pixel wider
+
+    const Glyph& glyph(char32_t cp) { return glyph_at(resolve(cp)); }
     int advance(char32_t cp) { return glyph(cp).advance; }
 
 protected:

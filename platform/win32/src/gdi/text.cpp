@@ -1,10 +1,14 @@
 // Text output and measurement. Text is UTF-8; widths are whole pixels from the hinted advances.
+// Text that needs shaping or reordering is laid out by TextLine; the rest keeps the plain path.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "gdi/dc.h"
+#include "gdi/text_layout.h"
 #include "gdi/utf8.h"
+#include "text/utf.h"
 
 using namespace win32;
 using namespace win32::gdi;
@@ -14,6 +18,7 @@ namespace {
 struct Char {
     char32_t cp;
     bool underline = false;
+    std::size_t offset = 0;  // in the caller's text
 };
 
 std::string_view text_of(LPCSTR text, int length)
@@ -37,13 +42,19 @@ int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std:
     int thickness = std::max(1, face.height / 20);
     int underline_y = baseline + std::max(1, face.descent / 3);
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        const Glyph& g = face.glyph(chars[i].cp);
+        GlyphRef ref = face.resolve(chars[i].cp);
+        const Glyph& g = face.glyph_at(ref);
         int gx = x + g.left;
         int gy = baseline - g.top;
         for (int row = 0; row < g.height; ++row)
             for (int col = 0; col < g.width; ++col)
                 canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
         int adv = advances ? (*advances)[i] : g.advance;
+        PlacedGlyph placed;
+        placed.glyph = ref;
+        placed.advance = adv * 64;
+        placed.cluster = chars[i].offset;
+        record_glyph(face, placed, x, baseline, false);
         if (chars[i].underline || face.underline)
             canvas.fill(RECT{x, underline_y, x + adv, underline_y + thickness}, pixel);
         if (face.strike_out) {
@@ -61,8 +72,40 @@ std::vector<Char> plain_chars(std::string_view text)
 {
     std::vector<Char> out;
     for (const CodePoint& c : decode_utf8(text))
-        out.push_back(Char{c.cp});
+        out.push_back(Char{c.cp, false, c.offset});
     return out;
+}
+
+// Draws a laid-out line with its start at x; underlined, when given, marks bytes to underline, and
+// origin gives each byte's offset in the caller's text when the line's text is not the caller's.
+void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int baseline, std::uint32_t pixel,
+               const std::vector<bool>* underlined, const std::vector<std::size_t>* origin)
+{
+    for (const VisualRun& run : line.runs())
+        for (const PlacedGlyph& placed : run.glyphs) {
+            const Glyph& g = face.glyph_at(placed.glyph);
+            int ox = x + placed.x();
+            int oy = baseline - ((placed.y_offset + 32) >> 6);
+            int gx = ox + g.left;
+            int gy = oy - g.top;
+            for (int row = 0; row < g.height; ++row)
+                for (int col = 0; col < g.width; ++col)
+                    canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
+            PlacedGlyph seen = placed;
+            if (origin && seen.cluster < origin->size())
+                seen.cluster = (*origin)[seen.cluster];
+            record_glyph(face, seen, ox, oy, run.rtl);
+        }
+    int thickness = std::max(1, face.height / 20);
+    int underline_y = baseline + std::max(1, face.descent / 3);
+    int strike_y = baseline - face.ascent / 3;
+    for (const VisualCluster& c : line.clusters()) {
+        bool marked = underlined && c.begin < underlined->size() && (*underlined)[c.begin];
+        if (face.underline || marked)
+            canvas.fill(RECT{x + c.left, underline_y, x + c.right, underline_y + thickness}, pixel);
+        if (face.strike_out)
+            canvas.fill(RECT{x + c.left, strike_y, x + c.right, strike_y + thickness}, pixel);
+    }
 }
 
 int width_of(SizedFace& face, const std::vector<Char>& chars)
@@ -93,27 +136,34 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
     SizedFace* face = dc_font(dc);
     if (!face)
         return FALSE;
-    std::vector<CodePoint> cps = decode_utf8(text);
+    std::optional<TextLine> shaped;
     std::vector<Char> chars;
     std::vector<int> advances;
-    for (const CodePoint& c : cps) {
-        chars.push_back(Char{c.cp});
-        if (dx) {
-            // One entry per byte: a character advances by the sum of its bytes' entries.
-            long long sum = 0;
-            for (std::size_t k = 0; k < c.length; ++k)
-                sum += dx[c.offset + k];
-            advances.push_back(static_cast<int>(std::clamp(sum, -(1LL << 20), 1LL << 20)));
-        }
-    }
-    long long total = 0;
-    for (int a : advances)
-        total += a;
     int width = 0;
-    if (dx)
-        width = static_cast<int>(std::clamp(total, -(1LL << 28), 1LL << 28));
-    else
-        width = width_of(*face, chars);
+    if ((options & ETO_RTLREADING) || needs_shaping(text)) {
+        LayoutOptions layout;
+        layout.rtl_reading = (options & ETO_RTLREADING) != 0;
+        layout.dx = dx;
+        shaped = TextLine::lay_out(*face, text, layout);
+        width = shaped->width();
+    } else {
+        long long total = 0;
+        for (const CodePoint& c : decode_utf8(text)) {
+            chars.push_back(Char{c.cp, false, c.offset});
+            if (dx) {
+                // One entry per byte: a character advances by the sum of its bytes' entries.
+                long long sum = 0;
+                for (std::size_t k = 0; k < c.length; ++k)
+                    sum += dx[c.offset + k];
+                advances.push_back(static_cast<int>(std::clamp(sum, -(1LL << 20), 1LL << 20)));
+                total += advances.back();
+            }
+        }
+        if (dx)
+            width = static_cast<int>(std::clamp(total, -(1LL << 28), 1LL << 28));
+        else
+            width = width_of(*face, chars);
+    }
 
     RECT device_rect{};
     if (rect)
@@ -127,8 +177,11 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
     POINT at = to_device(dc, x, y);
     if (dc.state.bk_mode == OPAQUE)
         p.canvas().fill(RECT{at.x, at.y, at.x + width, at.y + face->height}, to_pixel(dc.state.bk_color));
-    draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, chars, to_pixel(dc.state.text_color),
-                dx ? &advances : nullptr);
+    std::uint32_t ink = to_pixel(dc.state.text_color);
+    if (shaped)
+        draw_line(p.canvas(), *face, *shaped, at.x, at.y + face->ascent, ink, nullptr, nullptr);
+    else
+        draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, chars, ink, dx ? &advances : nullptr);
     return TRUE;
 }
 
@@ -138,7 +191,47 @@ struct Line {
     std::vector<Char> chars;
     std::vector<int> advances;  // tabs expanded
     int width = 0;
+    // Lines that need shaping or reordering are laid out from their text as a whole.
+    bool shaped = false;
+    std::string utf8;
+    std::vector<bool> underlined;  // per byte of utf8
+    std::vector<std::size_t> offsets;  // of each character in utf8
+    bool rtl = false;  // a line of a right-to-left paragraph, whatever its own text
 };
+
+bool needs_layout(const std::vector<Char>& chars, UINT format)
+{
+    if (format & DT_RTLREADING)
+        return true;
+    for (const Char& c : chars)
+        if (needs_shaping(c.cp))
+            return true;
+    return false;
+}
+
+LayoutOptions layout_options(SizedFace& face, UINT format, bool rtl)
+{
+    LayoutOptions options;
+    options.rtl_reading = rtl || (format & DT_RTLREADING) != 0;
+    if (format & DT_EXPANDTABS)
+        options.tab_width = std::max(1, face.ave_char_width * 8);
+    return options;
+}
+
+// The width of chars[begin, end) laid out as one piece of text.
+std::string utf8_of(const std::vector<Char>& chars, std::size_t begin, std::size_t end)
+{
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i)
+        append_utf8(text, chars[i].cp);
+    return text;
+}
+
+int shaped_width(SizedFace& face, const std::vector<Char>& chars, std::size_t begin, std::size_t end, UINT format,
+                 bool rtl)
+{
+    return TextLine::lay_out(face, utf8_of(chars, begin, end), layout_options(face, format, rtl)).width();
+}
 
 std::vector<std::vector<Char>> paragraphs(std::string_view text, UINT format)
 {
@@ -160,16 +253,28 @@ std::vector<std::vector<Char>> paragraphs(std::string_view text, UINT format)
                 continue;  // a lone trailing '&' shows nothing
             ++i;
             char32_t next = cps[i].cp;
-            out.back().push_back(Char{next, next != U'&' && !(format & DT_HIDEPREFIX)});
+            out.back().push_back(Char{next, next != U'&' && !(format & DT_HIDEPREFIX), cps[i].offset});
             continue;
         }
-        out.back().push_back(Char{cp});
+        out.back().push_back(Char{cp, false, cps[i].offset});
     }
     return out;
 }
 
 void measure(SizedFace& face, Line& line, UINT format)
 {
+    if (line.shaped) {
+        line.utf8.clear();
+        line.underlined.clear();
+        line.offsets.clear();
+        for (const Char& c : line.chars) {
+            line.offsets.push_back(line.utf8.size());
+            append_utf8(line.utf8, c.cp);
+            line.underlined.resize(line.utf8.size(), c.underline);
+        }
+        line.width = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl)).width();
+        return;
+    }
     int tab = std::max(1, face.ave_char_width * 8);
     line.advances.clear();
     line.width = 0;
@@ -189,13 +294,18 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
     std::vector<Line> lines;
     bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
     for (auto& para : paragraphs(text, format)) {
+        bool shaped = needs_layout(para, format);
         if (!wrap) {
             Line l;
+            l.shaped = shaped;
             l.chars = std::move(para);
             measure(face, l, format);
             lines.push_back(std::move(l));
             continue;
         }
+        // Every line of a wrapped paragraph keeps the paragraph's direction.
+        bool rtl = shaped && TextLine::lay_out(face, utf8_of(para, 0, para.size()), layout_options(face, format, false))
+                                 .rtl_paragraph();
         std::size_t start = 0;
         do {
             // Take words while they fit; a word wider than the line stands alone on it.
@@ -209,14 +319,19 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
                 while (word_end < para.size() && para[word_end].cp != U' ')
                     ++word_end;
                 int ww = 0;
-                for (std::size_t k = end; k < word_end; ++k)
-                    ww += advance_of(face, para[k].cp);
+                if (shaped)
+                    ww = shaped_width(face, para, end, word_end, format, rtl);
+                else
+                    for (std::size_t k = end; k < word_end; ++k)
+                        ww += advance_of(face, para[k].cp);
                 if (best != start && w + ww > max_width)
                     break;
                 w += ww;
                 end = best = word_end;
             }
             Line l;
+            l.shaped = shaped;
+            l.rtl = rtl;
             l.chars.assign(para.begin() + static_cast<std::ptrdiff_t>(start),
                            para.begin() + static_cast<std::ptrdiff_t>(best));
             while (!l.chars.empty() && l.chars.back().cp == U' ')
@@ -238,6 +353,23 @@ void end_with_ellipsis(SizedFace& face, Line& line, UINT format, int max_width)
         return;
     const Char dot{U'.'};
     int dots = 3 * advance_of(face, U'.');
+    if (line.shaped) {
+        // Cut at a caret stop, so that no cluster loses a part of itself.
+        std::vector<std::size_t> stops = TextLine::lay_out(face, line.utf8, layout_options(face, format, line.rtl)).caret_stops();
+        std::vector<Char> all = line.chars;
+        std::vector<std::size_t> offsets = line.offsets;
+        for (std::size_t s = stops.size(); s-- > 0;) {
+            line.chars.clear();
+            for (std::size_t i = 0; i < all.size() && offsets[i] < stops[s]; ++i)
+                line.chars.push_back(all[i]);
+            for (int i = 0; i < 3; ++i)
+                line.chars.push_back(dot);
+            measure(face, line, format);
+            if (line.width <= max_width)
+                return;
+        }
+        return;
+    }
     while (!line.chars.empty() && line.width + dots > max_width) {
         line.width -= line.advances.back();
         line.chars.pop_back();
@@ -319,6 +451,15 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         POINT at = to_device(*dc, x, y);
         if (dc->state.bk_mode == OPAQUE)
             p.canvas().fill(RECT{at.x, at.y, at.x + l.width, at.y + line_height}, to_pixel(dc->state.bk_color));
+        if (l.shaped) {
+            TextLine shaped = TextLine::lay_out(*face, l.utf8, layout_options(*face, format, l.rtl));
+            std::vector<std::size_t> origin;
+            for (std::size_t i = 0; i < l.chars.size(); ++i)
+                origin.resize(i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.utf8.size(), l.chars[i].offset);
+            draw_line(p.canvas(), *face, shaped, at.x, at.y + face->ascent, ink, &l.underlined, &origin);
+            y += line_height;
+            continue;
+        }
         std::vector<Char> shown;
         std::vector<int> advances;
         for (std::size_t i = 0; i < l.chars.size(); ++i) {
@@ -372,7 +513,11 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size)
     SizedFace* face = dc_font(*dc);
     if (!face)
         return FALSE;
-    size->cx = width_of(*face, plain_chars(text_of(text, length)));
+    std::string_view s = text_of(text, length);
+    if (needs_shaping(s))
+        size->cx = TextLine::lay_out(*face, s).width();
+    else
+        size->cx = width_of(*face, plain_chars(s));
     size->cy = face->height;
     return TRUE;
 }
@@ -391,6 +536,24 @@ BOOL GetTextExtentExPointA(HDC handle, LPCSTR text, int length, int maxExtent, I
     int width = 0;
     int fitted = 0;
     bool fits = true;
+    if (needs_shaping(s)) {
+        // Clusters in logical order; every byte of one gets the extent to its end.
+        TextLine line = TextLine::lay_out(*face, s);
+        std::vector<int> extents = line.logical_extents();
+        for (std::size_t b = 0; b < extents.size(); ++b) {
+            if (dx)
+                dx[b] = extents[b];
+            if (fits && extents[b] <= maxExtent)
+                fitted = static_cast<int>(b + 1);
+            else
+                fits = false;
+        }
+        if (fit)
+            *fit = fitted;
+        size->cx = line.width();
+        size->cy = face->height;
+        return TRUE;
+    }
     for (const CodePoint& c : decode_utf8(s)) {
         width += advance_of(*face, c.cp);
         if (dx)
