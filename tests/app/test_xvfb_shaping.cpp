@@ -1,6 +1,8 @@
 // Text in several scripts pasted into the real program at 192 DPI under a private Xvfb server: the
 // field shows it exactly as the headless display draws it, and what that draws is shaped (the
 // Arabic joined, the Devanagari conjunct formed) with the fonts the README's test set-up installs.
+// With QUORVEL_SHAPED_SCREENSHOT set to a path, the window's picture is saved there (the one in
+// docs/shaped-text-192dpi.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
