@@ -175,7 +175,7 @@ TEST_F(ShapedTextOnX, PastedLineShowsJoinedArabicAndShapedDevanagariAt192Dpi)
         GTEST_SKIP() << "Lohit Devanagari is not installed (scripts/setup.sh installs it)";
     const std::size_t arabic = kLine.find(kArabic), namaste = kLine.find(kNamaste);
     std::vector<const win32::gdi::DrawnGlyph*> letters;  // of the Arabic word, in the order drawn
-    std::set<unsigned> conjunct;                       // glyphs of स्ते
+    std::set<unsigned> conjunct;                         // glyphs of स्ते
     for (const auto& g : drawn.glyphs) {
         if (g.cluster >= arabic && g.cluster < arabic + kArabic.size())
             letters.push_back(&g);

@@ -23,9 +23,9 @@ namespace {
 
 const std::string kArabic = "\u0645\u0631\u062d\u0628\u0627";  // five letters of two bytes each
 const std::string kMixed = "abc " + kArabic + " 123";
-const std::string kCombining = "ae\u0301x";                                   // e + U+0301 is one cluster
+const std::string kCombining = "ae\u0301x";                                  // e + U+0301 is one cluster
 const std::string kFamily = "a\U0001F468\u200D\U0001F469\u200D\U0001F467b";  // the family: bytes 1 to 19
-const std::string kNamaste = "\u0928\u092e\u0938\u094d\u0924\u0947";          // न म स्ते: 3 + 3 + 12 bytes
+const std::string kNamaste = "\u0928\u092e\u0938\u094d\u0924\u0947";         // न म स्ते: 3 + 3 + 12 bytes
 
 struct ShapedEdit {
     DialogLog log;
@@ -90,11 +90,11 @@ bool devanagari_font(const ShapedEdit& e)
     return file.find("Lohit-Devanagari") != std::string::npos;
 }
 
-#define REQUIRE_SHAPING(e)                                                      \
-    if (!win32::gdi::shaping_available())                                       \
-        GTEST_SKIP() << "HarfBuzz or FriBidi is not installed";                 \
-    if (!(e).face_is("DejaVuSans.ttf"))                                         \
-        GTEST_SKIP() << "DejaVu Sans is not installed (scripts/setup.sh installs it)"
+#define REQUIRE_SHAPING(e)                                                                                             \
+    if (!win32::gdi::shaping_available())                                                                              \
+        GTEST_SKIP() << "HarfBuzz or FriBidi is not installed";                                                        \
+    if (!(e).face_is("DejaVuSans.ttf"))                                                                                \
+    GTEST_SKIP() << "DejaVu Sans is not installed (scripts/setup.sh installs it)"
 
 }  // namespace
 
@@ -158,13 +158,14 @@ TEST(EditShaping, BackspaceTakesOneCharacterAndDeleteAWholeCluster)
     } cases[] = {
         {"backspace after e + accent takes the accent", kCombining, 4, VK_BACK, "aex", 2},
         {"delete before e + accent takes both", kCombining, 1, VK_DELETE, "ax", 1},
-        {"backspace after the family takes its last person", kFamily, 19, VK_BACK,
-         "a\U0001F468\u200D\U0001F469\u200Db", 15},
+        {"backspace after the family takes its last person", kFamily, 19, VK_BACK, "a\U0001F468\u200D\U0001F469\u200Db",
+         15},
         {"delete before the family takes all of it", kFamily, 1, VK_DELETE, "ab", 1},
         {"backspace in Arabic takes the letter before the caret", kMixed, 8, VK_BACK,
          "abc \u0645\u062d\u0628\u0627 123", 6},
         {"delete in Arabic takes the letter after it", kMixed, 4, VK_DELETE, "abc \u0631\u062d\u0628\u0627 123", 4},
-        {"backspace after a conjunct takes its vowel sign", kNamaste, 18, VK_BACK, "\u0928\u092e\u0938\u094d\u0924", 15},
+        {"backspace after a conjunct takes its vowel sign", kNamaste, 18, VK_BACK, "\u0928\u092e\u0938\u094d\u0924",
+         15},
         {"delete before a conjunct takes all of it", kNamaste, 6, VK_DELETE, "\u0928\u092e", 6},
     };
     for (const Case& c : cases) {
@@ -223,11 +224,13 @@ TEST(EditShaping, ClicksAndPositionsAgreeWithTheLaidOutAndDrawnLine)
             const struct {
                 int x;
                 std::size_t expect;
-            } at[] = {{left + cl.left + 1, cl.rtl ? cl.end : cl.begin}, {left + cl.right - 2, cl.rtl ? cl.begin : cl.end}};
+            } at[] = {{left + cl.left + 1, cl.rtl ? cl.end : cl.begin},
+                      {left + cl.right - 2, cl.rtl ? cl.begin : cl.end}};
             for (const auto& a : at) {
                 d.click(e.edit(), a.x, top + 4);
                 d.run_until_idle();
-                EXPECT_EQ(e.sel(), (std::pair<DWORD, DWORD>{static_cast<DWORD>(a.expect), static_cast<DWORD>(a.expect)}))
+                EXPECT_EQ(e.sel(),
+                          (std::pair<DWORD, DWORD>{static_cast<DWORD>(a.expect), static_cast<DWORD>(a.expect)}))
                     << "click at " << a.x;
                 EXPECT_EQ(SendMessageA(e.edit(), EM_CHARFROMPOS, 0, MAKELPARAM(a.x, top + 4)),
                           static_cast<LRESULT>(a.expect));
