@@ -11,9 +11,10 @@
 
 namespace qtest {
 
-Picture headless_picture(const std::function<void(HWND)>& prepare)
+Picture headless_picture(const std::function<void(HWND)>& prepare, int dpi)
 {
     Driver d;
+    d.display().set_dpi(dpi);
     HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_QUORVEL_DIALOG), nullptr,
                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     prepare(dlg);

@@ -16,8 +16,8 @@ struct Picture {
     std::map<int, RECT> controls;
 };
 
-// The dialog drawn once `prepare` has set its controls.
-Picture headless_picture(const std::function<void(HWND)>& prepare);
+// The dialog drawn once `prepare` has set its controls, at a display of `dpi`.
+Picture headless_picture(const std::function<void(HWND)>& prepare, int dpi = 96);
 
 // Sets the controls as a click of each button leaves them with 12 and hello typed: both boxes
 // ticked, 12 in both wParam fields, hello in both lParam fields.

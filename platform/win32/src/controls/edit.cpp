@@ -65,9 +65,9 @@ void offer_primary_selection(HWND hwnd, EditState* st)
 
 void select(HWND hwnd, EditState* st, std::size_t anchor, std::size_t caret)
 {
-    const std::string& s = text(hwnd);
-    anchor = floor_boundary(s, anchor);
-    caret = floor_boundary(s, caret);
+    // Neither end falls inside a character or a cluster.
+    anchor = floor_stop(hwnd, st, anchor);
+    caret = floor_stop(hwnd, st, caret);
     if (anchor == st->anchor && caret == st->caret)
         return;
     st->anchor = anchor;
@@ -168,7 +168,7 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
     std::string insert = filtered(hwnd, what);
     bool too_long = insert.size() > room;
     if (too_long)
-        insert = cut_to(insert, room);
+        insert = cut_to_cluster(hwnd, insert, room);
     if (insert.empty() && lo == hi) {
         if (too_long)
             notify(hwnd, EN_MAXTEXT);
@@ -179,12 +179,12 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
         std::size_t good = 0, bad = insert.size();
         while (bad - good > 1) {
             std::size_t mid = good + (bad - good) / 2;
-            if (fits_unscrolled(hwnd, s, lo, hi, cut_to(insert, mid)))
+            if (fits_unscrolled(hwnd, s, lo, hi, cut_to_cluster(hwnd, insert, mid)))
                 good = mid;
             else
                 bad = mid;
         }
-        insert = cut_to(insert, good);
+        insert = cut_to_cluster(hwnd, insert, good);
         if (insert.empty()) {
             notify(hwnd, EN_MAXTEXT);
             return;
@@ -234,8 +234,9 @@ void delete_char(HWND hwnd, EditState* st, bool backwards)
     if (style_of(hwnd) & ES_READONLY)
         return;
     if (!st->has_selection()) {
-        const std::string& s = text(hwnd);
-        std::size_t other = backwards ? prev_char(s, st->caret) : next_char(s, st->caret);
+        // Backspace takes back one character, so that a mark typed last goes alone; Delete
+        // takes the whole cluster after the caret.
+        std::size_t other = backwards ? prev_char(text(hwnd), st->caret) : next_stop(hwnd, st, st->caret);
         if (other == st->caret)
             return;
         st->anchor = other;
@@ -257,11 +258,11 @@ bool key_down(HWND hwnd, EditState* st, WPARAM vk)
     // A single line has nowhere up or down to go: the vertical arrows move as the horizontal ones.
     case VK_UP:
     case VK_LEFT:
-        move(hwnd, st, ctrl ? prev_word(s, st->caret) : prev_char(s, st->caret));
+        move(hwnd, st, ctrl ? prev_word(s, st->caret) : prev_stop(hwnd, st, st->caret));
         return true;
     case VK_DOWN:
     case VK_RIGHT:
-        move(hwnd, st, ctrl ? next_word(s, st->caret) : next_char(s, st->caret));
+        move(hwnd, st, ctrl ? next_word(s, st->caret) : next_stop(hwnd, st, st->caret));
         return true;
     case VK_HOME:
         move(hwnd, st, 0);
@@ -387,6 +388,28 @@ void set_sel(HWND hwnd, EditState* st, WPARAM wParam, LPARAM lParam)
     }
     auto clamp = [&](long long v) { return static_cast<std::size_t>(v < 0 || v > length ? length : v); };
     select(hwnd, st, clamp(start), clamp(end));
+}
+
+// The client coordinates of the caret before the character at index; -1 past the last one.
+LRESULT pos_from_char(HWND hwnd, EditState* st, WPARAM index)
+{
+    if (index >= text(hwnd).size())
+        return -1;
+    int x = text_rect(hwnd).left + extent_at(hwnd, st, floor_stop(hwnd, st, index)) - st->scroll;
+    int y = text_top(hwnd, st);
+    return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))));
+}
+
+// The caret stop nearest a client point, on line 0; both words 65535 outside the client area.
+LRESULT char_from_pos(HWND hwnd, EditState* st, LPARAM where)
+{
+    int x = GET_X_LPARAM(where), y = GET_Y_LPARAM(where);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    if (x < client.left || x >= client.right || y < client.top || y >= client.bottom)
+        return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(0xFFFF, 0xFFFF)));
+    std::size_t pos = position_at(hwnd, st, x);
+    return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min<std::size_t>(pos, 0xFFFF)), 0)));
 }
 
 // A character masks the text and makes the field a password field; 0 shows the text again. The
@@ -549,6 +572,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_SETSEL:
         set_sel(hwnd, st, wParam, lParam);
         return 0;
+    case EM_POSFROMCHAR:
+        return pos_from_char(hwnd, st, wParam);
+    case EM_CHARFROMPOS:
+        return char_from_pos(hwnd, st, lParam);
     case EM_REPLACESEL:
         replace_selection(hwnd, st, lParam ? reinterpret_cast<const char*>(lParam) : "", false, wParam != 0);
         return 0;

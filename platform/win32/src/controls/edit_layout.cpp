@@ -2,6 +2,7 @@
 
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
+#include "gdi/dc.h"
 #include "gdi/measure_dc.h"
 
 namespace win32::ctl::edit {
@@ -35,9 +36,21 @@ void measure(HWND hwnd, EditState* st)
     const std::string& s = text(hwnd);
     MeasureDc dc(font);
     st->extents.assign(s.size(), 0);
+    st->line.reset();
+    st->stops.clear();
+    gdi::SizedFace* face = nullptr;
+    if (mask.empty() && dc.get() && gdi::needs_shaping(s))
+        if (gdi::Dc* measuring = gdi::dc_from_handle(dc.get()))
+            face = gdi::dc_font(*measuring);
     SIZE size{};
     int fit = 0;
-    if (!mask.empty()) {
+    if (face) {
+        // Laid out as TextOut lays it out, so that what is measured is what is drawn.
+        auto line = std::make_shared<gdi::TextLine>(gdi::TextLine::lay_out(*face, s));
+        st->extents = line->logical_extents();
+        st->stops = line->caret_stops();
+        st->line = std::move(line);
+    } else if (!mask.empty()) {
         // Every character shows as one mask, whatever its bytes.
         SIZE star{};
         if (dc.get())
@@ -82,9 +95,61 @@ int shown_width(HWND hwnd, const std::string& s)
 int extent_at(HWND hwnd, EditState* st, std::size_t pos)
 {
     measure(hwnd, st);
+    if (st->line)
+        return st->line->x_of(pos);
     if (pos == 0 || st->extents.empty())
         return 0;
     return st->extents[std::min(pos, st->extents.size()) - 1];
+}
+
+int text_width(HWND hwnd, EditState* st)
+{
+    measure(hwnd, st);
+    return st->line ? st->line->width() : extent_at(hwnd, st, text(hwnd).size());
+}
+
+std::size_t next_stop(HWND hwnd, EditState* st, std::size_t pos)
+{
+    measure(hwnd, st);
+    if (!st->line)
+        return next_char(text(hwnd), pos);
+    auto it = std::upper_bound(st->stops.begin(), st->stops.end(), pos);
+    return it == st->stops.end() ? text(hwnd).size() : *it;
+}
+
+std::size_t prev_stop(HWND hwnd, EditState* st, std::size_t pos)
+{
+    measure(hwnd, st);
+    if (!st->line)
+        return prev_char(text(hwnd), pos);
+    auto it = std::lower_bound(st->stops.begin(), st->stops.end(), pos);
+    return it == st->stops.begin() ? 0 : *std::prev(it);
+}
+
+std::size_t floor_stop(HWND hwnd, EditState* st, std::size_t pos)
+{
+    const std::string& s = text(hwnd);
+    pos = floor_boundary(s, pos);
+    measure(hwnd, st);
+    if (!st->line)
+        return pos;
+    auto it = std::upper_bound(st->stops.begin(), st->stops.end(), pos);
+    return it == st->stops.begin() ? 0 : *std::prev(it);
+}
+
+std::string cut_to_cluster(HWND hwnd, const std::string& s, std::size_t max_bytes)
+{
+    std::string cut = cut_to(s, max_bytes);
+    if (cut.size() == s.size() || !gdi::needs_shaping(s) || !password_mask(hwnd).empty())
+        return cut;
+    MeasureDc dc(font_of(hwnd));
+    gdi::Dc* measuring = dc.get() ? gdi::dc_from_handle(dc.get()) : nullptr;
+    gdi::SizedFace* face = measuring ? gdi::dc_font(*measuring) : nullptr;
+    if (!face)
+        return cut;
+    std::vector<std::size_t> stops = gdi::TextLine::lay_out(*face, s).caret_stops();
+    auto it = std::upper_bound(stops.begin(), stops.end(), cut.size());
+    return s.substr(0, it == stops.begin() ? 0 : *std::prev(it));
 }
 
 RECT text_rect(HWND hwnd)
@@ -116,6 +181,8 @@ std::size_t position_at(HWND hwnd, EditState* st, int x)
     const std::string& s = text(hwnd);
     measure(hwnd, st);
     int target = x - text_rect(hwnd).left + st->scroll;
+    if (st->line)
+        return st->line->offset_at(target);
     if (target <= 0 || s.empty())
         return 0;
     auto it = std::lower_bound(st->extents.begin(), st->extents.end(), target);
@@ -132,7 +199,7 @@ void scroll_caret_into_view(HWND hwnd, EditState* st)
     RECT tr = text_rect(hwnd);
     int width = tr.right - tr.left;
     int caret_x = extent_at(hwnd, st, st->caret);
-    int total = extent_at(hwnd, st, text(hwnd).size());
+    int total = text_width(hwnd, st);
     if (caret_x < st->scroll)
         st->scroll = std::max(0, caret_x - width / 4);
     else if (caret_x > st->scroll + width - 1)

@@ -56,14 +56,33 @@ void paint(HWND hwnd, EditState* st)
     IntersectClipRect(dc, tr.left, tr.top, tr.right, tr.bottom);
     SetBkMode(dc, TRANSPARENT);
     const std::string password = password_mask(hwnd);
-    // Only the visible part is drawn, so a long text costs no more than a short one.
     const std::string& s = w->text;
+    bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
+    measure(hwnd, st);
+    if (st->line) {
+        // Shaped text is drawn as one line, since its glyphs depend on their neighbours; a
+        // selection of mixed directions can be several pieces, each drawn over in its colours.
+        int x0 = tr.left - st->scroll;
+        int y = text_top(hwnd, st);
+        TextOutA(dc, x0, y, s.data(), static_cast<int>(s.size()));
+        if (show_selection) {
+            COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            for (RECT band : st->line->range_rects(st->sel_lo(), st->sel_hi(), y, y + st->line_height)) {
+                OffsetRect(&band, x0, 0);
+                FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+                ExtTextOutA(dc, x0, y, ETO_CLIPPED, &band, s.data(), static_cast<UINT>(s.size()), nullptr);
+            }
+            SetTextColor(dc, old);
+        }
+        EndPaint(hwnd, &ps);
+        return;
+    }
+    // Only the visible part is drawn, so a long text costs no more than a short one.
     std::size_t first = position_at(hwnd, st, tr.left);
     first = prev_char(s, first);
     std::size_t last = next_char(s, position_at(hwnd, st, tr.right));
     int y = text_top(hwnd, st);
     auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
-    bool show_selection = st->has_selection() && (st->focused || (w->style & ES_NOHIDESEL));
     if (!show_selection) {
         draw_run(dc, x_of(first), y, s, first, last, password);
     } else {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/control_util.h"
+#include "gdi/text_layout.h"
 
 namespace win32::ctl::edit {
 
@@ -35,6 +37,10 @@ struct EditState : Wnd::Extension {
     bool extents_valid = false;
     HFONT extents_font = nullptr;
     std::string extents_mask;  // the password character the extents were measured with
+    // Text that needs shaping or reordering is laid out as a line, and measured, hit-tested and
+    // drawn through it; null for text that keeps the plain path.
+    std::shared_ptr<const gdi::TextLine> line;
+    std::vector<std::size_t> stops;  // the line's caret stops, ascending
     int line_height = 0;
     UndoRecord undo;
     // Shown for each character while the style has ES_PASSWORD; a code point.
@@ -57,8 +63,18 @@ void measure(HWND hwnd, EditState* st);
 // The width of a text as the field would show it (one mask per character in a password field);
 // -1 when it cannot be measured.
 int shown_width(HWND hwnd, const std::string& s);
-// Pixels from the start of the text to a position.
+// Pixels from the start of the text to the caret at a position.
 int extent_at(HWND hwnd, EditState* st, std::size_t pos);
+// The width of the whole text as drawn.
+int text_width(HWND hwnd, EditState* st);
+// The caret stops after and before pos: the next and previous cluster boundary.
+std::size_t next_stop(HWND hwnd, EditState* st, std::size_t pos);
+std::size_t prev_stop(HWND hwnd, EditState* st, std::size_t pos);
+// The caret stop at or before pos.
+std::size_t floor_stop(HWND hwnd, EditState* st, std::size_t pos);
+// The longest prefix of s of at most max_bytes that ends between two of its clusters, as the
+// field would lay s out.
+std::string cut_to_cluster(HWND hwnd, const std::string& s, std::size_t max_bytes);
 // Where the text goes inside the control: inside the frame, with a small margin.
 RECT text_rect(HWND hwnd);
 int text_top(HWND hwnd, EditState* st);
