@@ -424,8 +424,8 @@ TEST_F(DeferredStart, TheLoopStartsTheBridgeAfterTheFirstFrameAndKeepsItsOwnIdle
     EXPECT_GT(presents_at_step[1], 0) << "the first frame was out before the bridge started";
 }
 
-// Until the controls report their changes themselves, the idle step sees what the focused
-// window did: its check, its text (as a removal and an insertion, in characters), caret and
+// The check boxes report their checks themselves; until the other controls do, the idle step
+// sees what the focused window did: its text (as a removal and an insertion, in characters), caret and
 // selection; a password's text goes out as marks.
 TEST_F(BridgeTest, TheIdleStepFollowsTheFocusedWindow)
 {
@@ -450,11 +450,13 @@ TEST_F(BridgeTest, TheIdleStepFollowsTheFocusedWindow)
         {"replaced: inserted", [] {}, edit_, {"", "TextChanged", "insert", 1, 1, "a"}},
         {"caret", [&] { SendMessageA(edit_, EM_SETSEL, 2, 2); }, edit_, {"", "TextCaretMoved", "", 2, 0, ""}},
         {"selected", [&] { SendMessageA(edit_, EM_SETSEL, 0, 4); }, edit_, {"", "TextSelectionChanged", "", 0, 0, ""}},
-        {"checked", [&] {
-             SetFocus(check_);
-             win32::a11y::serve();
-             SendMessageA(check_, BM_SETCHECK, BST_CHECKED, 0);
-         }, check_, {"", "StateChanged", "checked", 1, 0, ""}},
+        // The box tells of its own check, focused or not (a button beside it may tick it).
+        {"checked", [&] { SendMessageA(check_, BM_SETCHECK, BST_CHECKED, 0); }, check_,
+         {"", "StateChanged", "checked", 1, 0, ""}},
+        {"unchecked by a click", [&] {
+             SetFocus(edit_);
+             SendMessageA(check_, BM_CLICK, 0, 0);
+         }, check_, {"", "StateChanged", "checked", 0, 0, ""}},
         {"password", [&] {
              SetFocus(password);
              win32::a11y::serve();

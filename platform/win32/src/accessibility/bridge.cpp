@@ -292,7 +292,7 @@ void follow_edit(Bridge& b, HWND edit, bool fresh)
 
 // What can be seen from outside without any window's help is followed here, once each time the
 // loop has done its work: the top-level windows that came and went, the active window and its
-// caption, the focus, and the focused window's check or text. Each is a comparison or two per
+// caption, the focus, and the focused window's text. Each is a comparison or two per
 // idle step, and only while the bridge is loaded.
 void follow_changes(Bridge& b)
 {
@@ -331,13 +331,6 @@ void follow_changes(Bridge& b)
             focus_changed(focus);
         b.seen_focus = focus;
     }
-    const int check = focus ? check_of(focus) : -1;
-    if (!moved && check >= 0 && check != b.seen_check) {
-        state_changed(focus, State::checked, check == BST_CHECKED);
-        if (check == BST_INDETERMINATE || b.seen_check == BST_INDETERMINATE)
-            state_changed(focus, State::indeterminate, check == BST_INDETERMINATE);
-    }
-    b.seen_check = check;
     if (focus && is_edit_field(focus))
         follow_edit(b, focus, moved);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accessibility/accessibility.h"
 #include "controls/control_util.h"
 #include "gdi/style_painter.h"
 
@@ -61,8 +62,12 @@ void set_check(HWND hwnd, ButtonState* st, UINT check)
         check = BST_CHECKED;
     if (st->check == check)
         return;
+    const UINT before = st->check;
     st->check = check;
     redraw(hwnd);
+    a11y::state_changed(hwnd, a11y::State::checked, check == BST_CHECKED);
+    if (check == BST_INDETERMINATE || before == BST_INDETERMINATE)
+        a11y::state_changed(hwnd, a11y::State::indeterminate, check == BST_INDETERMINATE);
 }
 
 // An automatic radio button clears every other of its group when it is chosen, hidden and
