@@ -226,11 +226,10 @@ TEST_F(BridgeTest, ReportedChangesReachTheBusAsEvents)
 {
     ASSERT_TRUE(win32::a11y::listening()) << "the bridge did not start on the private bus";
     EXPECT_TRUE(mapped_and_watching());
+    SetWindowTextA(edit_, "h\xC3\xA9llo!");  // before anyone listens: only the cases below are heard
     Listener reader(bus_.address());
     ASSERT_NE(reader.conn(), nullptr);
     dbus_connection_flush(reader.conn());
-
-    SetWindowTextA(edit_, "h\xC3\xA9llo!");
     struct Case {
         const char* what;
         std::function<void()> raise;
@@ -424,10 +423,10 @@ TEST_F(DeferredStart, TheLoopStartsTheBridgeAfterTheFirstFrameAndKeepsItsOwnIdle
     EXPECT_GT(presents_at_step[1], 0) << "the first frame was out before the bridge started";
 }
 
-// The check boxes report their checks themselves; until the other controls do, the idle step
-// sees what the focused window did: its text (as a removal and an insertion, in characters), caret and
-// selection; a password's text goes out as marks.
-TEST_F(BridgeTest, TheIdleStepFollowsTheFocusedWindow)
+// The check boxes and edits tell of their changes themselves, focused or not: a change of text as
+// a removal and an insertion (in characters), the caret, the selection; a password's text goes
+// out as marks. The idle step follows the focus.
+TEST_F(BridgeTest, TheControlsTellOfTheirChangesAndTheIdleStepFollowsTheFocus)
 {
     ASSERT_TRUE(win32::a11y::listening());
     HWND password = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD, 5, 60, 100, 20,
@@ -446,10 +445,24 @@ TEST_F(BridgeTest, TheIdleStepFollowsTheFocusedWindow)
     const Case cases[] = {
         {"focus", [&] { SetFocus(edit_); }, edit_, {"", "StateChanged", "focused", 1, 0, ""}},
         {"typed", [&] { SetWindowTextA(edit_, "h\xC3\xA9llo"); }, edit_, {"", "TextChanged", "insert", 0, 5, "h\xC3\xA9llo"}},
-        {"replaced: removed", [&] { SetWindowTextA(edit_, "hallo"); }, edit_, {"", "TextChanged", "delete", 1, 1, "\xC3\xA9"}},
-        {"replaced: inserted", [] {}, edit_, {"", "TextChanged", "insert", 1, 1, "a"}},
+        // WM_SETTEXT replaces the whole text.
+        {"replaced: removed", [&] { SetWindowTextA(edit_, "hallo"); }, edit_,
+         {"", "TextChanged", "delete", 0, 5, "h\xC3\xA9llo"}},
+        {"replaced: inserted", [] {}, edit_, {"", "TextChanged", "insert", 0, 5, "hallo"}},
         {"caret", [&] { SendMessageA(edit_, EM_SETSEL, 2, 2); }, edit_, {"", "TextCaretMoved", "", 2, 0, ""}},
         {"selected", [&] { SendMessageA(edit_, EM_SETSEL, 0, 4); }, edit_, {"", "TextSelectionChanged", "", 0, 0, ""}},
+        {"typed over a selection: removed", [&] {
+             SendMessageA(edit_, EM_SETSEL, 1, 2);
+             SendMessageA(edit_, WM_CHAR, 'e', 0);
+         }, edit_, {"", "TextChanged", "delete", 1, 1, "a"}},
+        {"typed over a selection: inserted", [] {}, edit_, {"", "TextChanged", "insert", 1, 1, "e"}},
+        {"undone: removed", [&] { SendMessageA(edit_, EM_UNDO, 0, 0); }, edit_, {"", "TextChanged", "delete", 1, 1, "e"}},
+        {"undone: inserted", [] {}, edit_, {"", "TextChanged", "insert", 1, 1, "a"}},
+        {"a field without the focus tells too", [&] {
+             SendMessageA(edit_, EM_SETSEL, 2, 2);
+             SetFocus(check_);
+             SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("!"));
+         }, edit_, {"", "TextChanged", "insert", 2, 1, "!"}},
         // The box tells of its own check, focused or not (a button beside it may tick it).
         {"checked", [&] { SendMessageA(check_, BM_SETCHECK, BST_CHECKED, 0); }, check_,
          {"", "StateChanged", "checked", 1, 0, ""}},

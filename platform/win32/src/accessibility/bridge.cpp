@@ -243,57 +243,10 @@ bool listening()
 
 namespace {
 
-// Where two texts differ: the bytes they share at the start and at the end, never splitting a
-// character.
-void difference(const std::string& was, const std::string& is, std::size_t& prefix, std::size_t& suffix)
-{
-    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    const std::size_t most = std::min(was.size(), is.size());
-    prefix = 0;
-    while (prefix < most && was[prefix] == is[prefix])
-        ++prefix;
-    while (prefix > 0 && prefix < is.size() && continuation(is[prefix]))
-        --prefix;
-    suffix = 0;
-    while (suffix < most - prefix && was[was.size() - 1 - suffix] == is[is.size() - 1 - suffix])
-        ++suffix;
-    while (suffix > 0 && continuation(is[is.size() - suffix]))
-        --suffix;
-}
-
-// The focused edit: what its text, caret and selection did since the last idle step.
-void follow_edit(Bridge& b, HWND edit, bool fresh)
-{
-    std::string text = text_of_window(edit);
-    unsigned lo = 0, hi = 0;
-    selection_of(edit, lo, hi);
-    const int caret = host().caret(node_of(edit));
-    if (!fresh) {
-        if (text != b.seen_text) {
-            std::size_t prefix = 0, suffix = 0;
-            difference(b.seen_text, text, prefix, suffix);
-            const std::string removed = b.seen_text.substr(prefix, b.seen_text.size() - prefix - suffix);
-            const std::string inserted = text.substr(prefix, text.size() - prefix - suffix);
-            if (!removed.empty())
-                text_removed(edit, prefix, removed);
-            if (!inserted.empty())
-                text_inserted(edit, prefix, inserted);
-        }
-        if (caret != b.seen_caret)
-            raise(QV_EVENT_CARET, edit, 0, caret);
-        if ((lo != b.seen_lo || hi != b.seen_hi) && (lo != hi || b.seen_lo != b.seen_hi))
-            selection_changed(edit);
-    }
-    b.seen_text = std::move(text);
-    b.seen_lo = lo;
-    b.seen_hi = hi;
-    b.seen_caret = caret;
-}
-
 // What can be seen from outside without any window's help is followed here, once each time the
 // loop has done its work: the top-level windows that came and went, the active window and its
-// caption, the focus, and the focused window's text. Each is a comparison or two per
-// idle step, and only while the bridge is loaded.
+// caption, and the focus. Each is a comparison or two per idle step, and only while the bridge
+// is loaded. The controls tell of their checks and their text themselves.
 void follow_changes(Bridge& b)
 {
     std::vector<HWND> tops = top_level_windows();
@@ -331,8 +284,6 @@ void follow_changes(Bridge& b)
             focus_changed(focus);
         b.seen_focus = focus;
     }
-    if (focus && is_edit_field(focus))
-        follow_edit(b, focus, moved);
 }
 
 bool idle_step()

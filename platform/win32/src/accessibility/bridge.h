@@ -38,9 +38,6 @@ struct Bridge {
     HWND seen_active = nullptr;
     HWND seen_focus = nullptr;
     std::string seen_caption;  // the active window's
-    std::string seen_text;     // the focused edit's, its selection and caret
-    unsigned seen_lo = 0, seen_hi = 0;
-    int seen_caret = 0;
 };
 
 }  // namespace win32::a11y

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accessibility/accessibility.h"
 #include "controls/edit_state.h"
 #include "controls/edit_text.h"
 #include "gdi/measure_dc.h"
@@ -63,6 +64,24 @@ void offer_primary_selection(HWND hwnd, EditState* st)
         win32::offer_primary_selection(text(hwnd).substr(st->sel_lo(), st->sel_hi() - st->sel_lo()));
 }
 
+// Screen readers hear of every change of the text, where it was made, and what it was.
+void tell_text_change(HWND hwnd, std::size_t pos, const std::string& removed, const std::string& inserted)
+{
+    if (!removed.empty())
+        a11y::text_removed(hwnd, pos, removed);
+    if (!inserted.empty())
+        a11y::text_inserted(hwnd, pos, inserted);
+}
+
+void tell_moved(HWND hwnd, const EditState* st, std::size_t old_anchor, std::size_t old_caret)
+{
+    if (st->caret != old_caret)
+        a11y::caret_moved(hwnd, st->caret);
+    if ((old_anchor != old_caret || st->anchor != st->caret) &&
+        (st->anchor != old_anchor || st->caret != old_caret))
+        a11y::selection_changed(hwnd);
+}
+
 void select(HWND hwnd, EditState* st, std::size_t anchor, std::size_t caret)
 {
     // Neither end falls inside a character or a cluster.
@@ -70,10 +89,12 @@ void select(HWND hwnd, EditState* st, std::size_t anchor, std::size_t caret)
     caret = floor_stop(hwnd, st, caret);
     if (anchor == st->anchor && caret == st->caret)
         return;
+    const std::size_t old_anchor = st->anchor, old_caret = st->caret;
     st->anchor = anchor;
     st->caret = caret;
     scroll_caret_into_view(hwnd, st);
     redraw(hwnd, st);
+    tell_moved(hwnd, st, old_anchor, old_caret);
 }
 
 // After the text changed: the parent hears EN_UPDATE, then EN_CHANGE. Returns false when the
@@ -150,8 +171,11 @@ bool undo(HWND hwnd, EditState* st)
     std::size_t inserted = std::min(u.inserted, s.size() - pos);
     std::string taken = s.substr(pos, inserted);
     s.replace(pos, inserted, u.removed);
+    const std::size_t old_anchor = st->anchor, old_caret = st->caret;
     st->anchor = pos;
     st->caret = pos + u.removed.size();
+    tell_text_change(hwnd, pos, taken, u.removed);
+    tell_moved(hwnd, st, old_anchor, old_caret);
     u = UndoRecord{true, pos, std::move(taken), st->caret - pos};
     text_changed(hwnd, st, true);
     return true;
@@ -192,9 +216,13 @@ void replace_selection(HWND hwnd, EditState* st, const std::string& what, bool b
         too_long = true;
     }
     remember_for_undo(st, s, lo, hi, insert.size(), undoable);
+    const std::string removed = a11y::listening() ? s.substr(lo, hi - lo) : std::string();
     s.replace(lo, hi - lo, insert);
+    const std::size_t old_anchor = st->anchor, old_caret = st->caret;
     // Stray bytes on either side may have joined into one character: stay on a boundary.
     st->anchor = st->caret = floor_boundary(s, lo + insert.size());
+    tell_text_change(hwnd, lo, removed, insert);
+    tell_moved(hwnd, st, old_anchor, old_caret);
     if (!text_changed(hwnd, st, true))
         return;
     if (too_long)
@@ -464,8 +492,12 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
 
     case WM_SETTEXT: {
+        const std::string removed = a11y::listening() ? text(hwnd) : std::string();
         text(hwnd) = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        const std::size_t old_anchor = st->anchor, old_caret = st->caret;
         st->anchor = st->caret = 0;
+        tell_text_change(hwnd, 0, removed, text(hwnd));
+        tell_moved(hwnd, st, old_anchor, old_caret);
         st->scroll = 0;
         st->modified = false;
         st->undo = UndoRecord{};
