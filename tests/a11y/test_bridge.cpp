@@ -470,6 +470,8 @@ TEST_F(BridgeTest, TheControlsTellOfTheirChangesAndTheIdleStepFollowsTheFocus)
              SetFocus(edit_);
              SendMessageA(check_, BM_CLICK, 0, 0);
          }, check_, {"", "StateChanged", "checked", 0, 0, ""}},
+        {"renamed", [&] { SetWindowTextA(check_, "&Renamed"); }, check_,
+         {"", "PropertyChange", "accessible-name", 0, 0, "Renamed"}},
         {"password", [&] {
              SetFocus(password);
              win32::a11y::serve();

@@ -1,4 +1,5 @@
 // The predefined "Static" class: labels and icons. It never takes the focus.
+#include "accessibility/accessibility.h"
 #include "controls/control_util.h"
 #include "gdi/style_painter.h"
 
@@ -65,6 +66,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
+        a11y::name_changed(hwnd);
         return r;
     }
     case STM_SETICON: {
