@@ -15,6 +15,7 @@
 #include "display/sdl.h"
 #include "display/termination.h"
 #include "sdl_connect.h"
+#include "sdl_keymap.h"
 #include "sdl_resources.h"
 #include "sdl_x11.h"
 
@@ -187,6 +188,18 @@ void SdlBackend::report_lost_windows() {
         for (auto& [id, w] : windows_)
             if (w->xid == xid && w->visible) centre_frame(*w);
     }
+    x_->renew_grab();
+    for (const XLink::OutsideClick& click : x_->take_outside_clicks()) {
+        for (auto& [id, w] : windows_) {
+            if (w->xid != click.window) continue;
+            push(click.press ? EventType::MouseDown : EventType::MouseUp, id);
+            Event& out = pending_.back();
+            out.x = click.x;
+            out.y = click.y;
+            out.button = static_cast<int>(click.button);  // X numbers left, middle, right as the display does
+            out.modifiers = modifiers_from(SDL_GetModState());
+        }
+    }
     for (const XCrossingEvent& grab : x_->take_grabs_lost()) {
         // The buttons SDL saw go down are released where the grab began: their releases go to
         // the grabbing client, and SDL would otherwise take the next press of one of them for
@@ -277,6 +290,7 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
 void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
+    if (x_) x_->release_pointer(w->xid);
     // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
     if (x_) x_->remove_window(w->xid);
@@ -311,6 +325,7 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
         settle_pixels(*w);
     }
     w->frame = frame;
+    if (x_) x_->set_grab_size(w->xid, frame.width, frame.height);
 }
 
 void SdlBackend::show(SurfaceId id, bool visible) {
@@ -318,7 +333,11 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     if (!w || w->visible == visible) return;
     w->visible = visible;
     if (w->mapped_by_us) {
+        // The grab holds only while the pop-up is on the screen: taken once it is mapped (a
+        // grab needs a viewable window), let go before it goes.
+        if (!visible && x_) x_->release_pointer(w->xid);
         sdl::map_popup(w->window, visible);
+        if (visible && x_) x_->grab_pointer(w->xid, w->frame.width, w->frame.height);
         return;
     }
     if (!visible) {
