@@ -129,7 +129,10 @@ SdlBackend::~SdlBackend() {
     polls_x_ = false;
     x_.reset();
     if (wake_fd_ >= 0) close(wake_fd_);
-    for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
+    for (auto& [id, w] : windows_) {
+        drop_renderer(*w);
+        SDL_DestroyWindow(w->window);
+    }
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // Leave SDL running for whoever else still uses a part of it.
@@ -291,6 +294,7 @@ void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
     if (x_) x_->release_pointer(w->xid);
+    drop_renderer(*w);
     // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
     if (x_) x_->remove_window(w->xid);
@@ -477,7 +481,17 @@ void SdlBackend::settle_pixels(Window& w) {
         w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
         return;
     }
+    if (w.no_surface) {
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
     SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!s && !x11_) {
+        // Asked once: the driver has none to give.
+        w.no_surface = true;
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
     if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888 || s->w != width || s->h != height ||
         SDL_MUSTLOCK(s) || s->pitch % 4 != 0) {
         // A surface of another format or size: the program draws into a buffer of its own.
@@ -544,6 +558,10 @@ void SdlBackend::show_presented() {
         changed.swap(w.unshown);
         if (w.lost) continue;
         settle_pixels(w);
+        if (w.no_surface) {
+            render(w, changed);
+            continue;
+        }
         SDL_Surface* surface = w.surface ? w.surface : SDL_GetWindowSurface(w.window);
         if (!surface) continue;
         const int width = std::min(w.frame.width, surface->w);
@@ -577,6 +595,52 @@ void SdlBackend::show_presented() {
             if (w.surface) SDL_UpdateWindowSurfaceRects(w.window, &all, 1);
         }
     }
+}
+
+void SdlBackend::drop_renderer(Window& w) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+}
+
+void SdlBackend::render(Window& w, const std::vector<Rect>& changed) {
+    const int width = w.frame.width, height = w.frame.height;
+    if (width <= 0 || height <= 0 || w.pixels.size() < static_cast<std::size_t>(width) * height) return;
+    if (!w.renderer) {
+        // Software EGL (Mesa's llvmpipe) does where no GPU is.
+        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+        if (!w.renderer) {
+            static bool said = false;
+            if (!said) {
+                said = true;
+                std::fprintf(stderr, "%s: cannot draw the window: %s\n", executable_name().c_str(), SDL_GetError());
+            }
+            return;
+        }
+    }
+    int tw = 0, th = 0;
+    if (w.texture && (SDL_QueryTexture(w.texture, nullptr, nullptr, &tw, &th) != 0 || tw != width || th != height)) {
+        SDL_DestroyTexture(w.texture);
+        w.texture = nullptr;
+    }
+    bool whole = false;
+    if (!w.texture) {
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!w.texture) return;
+        whole = true;
+    }
+    const std::vector<Rect> all{Rect{0, 0, width, height}};
+    for (const Rect& r : whole ? all : changed) {
+        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+        SDL_UpdateTexture(w.texture, &area, w.pixels.data() + static_cast<std::ptrdiff_t>(y0) * width + x0, width * 4);
+    }
+    // The back buffer holds nothing after a present: the whole texture goes out each time.
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
 }
 
 void SdlBackend::present_whole(Window& w) {
