@@ -638,8 +638,13 @@ void SdlBackend::render(Window& w, const std::vector<Rect>& changed) {
         const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
         SDL_UpdateTexture(w.texture, &area, w.pixels.data() + static_cast<std::ptrdiff_t>(y0) * width + x0, width * 4);
     }
-    // The back buffer holds nothing after a present: the whole texture goes out each time.
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    // The back buffer holds nothing after a present: the whole texture goes out each time, in
+    // its own size at the corner (a desktop that made the window bigger gets no stretched
+    // picture whose pixels would not be where the clicks say).
+    const SDL_Rect at{0, 0, width, height};
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &at);
     SDL_RenderPresent(w.renderer);
 }
 
