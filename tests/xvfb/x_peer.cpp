@@ -208,6 +208,17 @@ void send_grab_taken(unsigned long window, int x, int y) {
     XCloseDisplay(dpy);
 }
 
+bool pointer_grab_free() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    const int status = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return status == GrabSuccess;
+}
+
 void destroy_window(unsigned long window) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return;

@@ -56,6 +56,10 @@ void send_from_missing_window(unsigned long window, const std::vector<std::strin
 // pointer at x, y of the window).
 void send_grab_taken(unsigned long window, int x, int y);
 
+// Whether another client can grab the pointer now (it lets go at once): false while a client
+// holds a grab of its own.
+bool pointer_grab_free();
+
 // Destroys another client's window, as any client may.
 void destroy_window(unsigned long window);
 

@@ -362,6 +362,53 @@ TEST_F(SdlOnX, APopupIsPlacedExactlyAboveItsOwnerAndLeavesItTheKeyboard) {
     EXPECT_EQ(xt::run("xdotool getwindowfocus"), owner_xid);
 }
 
+TEST_F(SdlOnX, AShownPopupHearsPressesOutsideTheProgramAndLeavesNoGrabBehind) {
+    std::string owner_xid;
+    const display::SurfaceId owner = open({200, 200, 200, 150}, kGrey, &owner_xid);
+    display::SurfaceDesc desc;
+    desc.frame = {250, 230, 60, 40};
+    desc.title = xt::unique_title("popup");
+    desc.owner = owner;
+    desc.app_window = false;
+    desc.popup = true;
+    const struct { bool destroy; } ends[] = {{false}, {true}};
+    for (const auto& end : ends) {
+        const display::SurfaceId id = backend->create_surface(desc);
+        ASSERT_NE(id, 0u);
+        fill(id, {0, 0, 60, 40}, kRed);
+        backend->show(id, true);
+        xt::drain(*backend);
+        EXPECT_FALSE(xt::pointer_grab_free()) << "no grab while the pop-up is shown";
+
+        // On the root window, far from both windows: in the pop-up's pixels, outside it.
+        xt::run("xdotool mousemove 900 700 click 1");
+        Event down;
+        ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return down = e, e.type == EventType::MouseDown; }));
+        EXPECT_EQ(down.surface, id);
+        EXPECT_EQ(down.button, display::ButtonLeft);
+        EXPECT_EQ(down.x, 900 - 250);
+        EXPECT_EQ(down.y, 700 - 230);
+
+        // The owner still hears its own clicks in its own pixels.
+        xt::run("xdotool mousemove 210 340 click 3");
+        ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return down = e, e.type == EventType::MouseDown; }));
+        EXPECT_EQ(down.surface, owner);
+        EXPECT_EQ(down.button, display::ButtonRight);
+        EXPECT_EQ(down.x, 10);
+        EXPECT_EQ(down.y, 140);
+        for (const Event& e : xt::drain(*backend))
+            EXPECT_FALSE(e.type == EventType::MouseUp && e.x == -1) << "our own grab taken for another client's";
+
+        if (end.destroy)
+            backend->destroy_surface(id);
+        else
+            backend->show(id, false);
+        xt::drain(*backend);
+        EXPECT_TRUE(xt::pointer_grab_free()) << (end.destroy ? "destroyed" : "hidden");
+        if (!end.destroy) backend->destroy_surface(id);
+    }
+}
+
 TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
     const Rect frame{500, 400, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);

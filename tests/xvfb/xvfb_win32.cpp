@@ -9,6 +9,7 @@
 #include "display/sdl.h"
 #include "win32/platform.h"
 #include "win32/windows.h"
+#include "x_peer.h"
 #include "x_tools.h"
 
 namespace {
@@ -264,3 +265,35 @@ TEST_F(WindowsOnX, CloseRequestEndsTheLoop) {
 }
 
 }  // namespace
+
+TEST_F(WindowsOnX, AClickOnTheRootWindowClosesAPopupMenuAndLeavesThePointerFree) {
+    HMENU menu = CreatePopupMenu();
+    ASSERT_NE(menu, nullptr);
+    AppendMenuA(menu, MF_STRING, 1, "First");
+    AppendMenuA(menu, MF_STRING, 2, "Second");
+    bool clicked = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    win32::set_idle_hook([&] {
+        // A menu that the click did not close would keep the test here for good.
+        if (std::chrono::steady_clock::now() > give_up) EndMenu();
+        HWND shown = FindWindowA("#32768", nullptr);
+        if (clicked || !shown || !IsWindowVisible(shown)) return false;
+        clicked = true;
+        // Far from both windows, on the bare root window.
+        xt::run("xdotool mousemove 1100 900 click 1");
+        return true;
+    });
+    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, 230, 190, 0, top, nullptr);
+    win32::set_idle_hook([this] {
+        ++idles;
+        return false;
+    });
+    EXPECT_TRUE(clicked) << "the menu never appeared";
+    EXPECT_EQ(chosen, 0);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up) << "the click outside did not close the menu";
+    HWND still = FindWindowA("#32768", nullptr);
+    EXPECT_FALSE(still && IsWindowVisible(still)) << "the menu is still shown";
+    settle();
+    EXPECT_TRUE(xt::pointer_grab_free()) << "the program still holds the pointer";
+    DestroyMenu(menu);
+}

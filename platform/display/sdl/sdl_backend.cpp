@@ -15,6 +15,7 @@
 #include "display/sdl.h"
 #include "display/termination.h"
 #include "sdl_connect.h"
+#include "sdl_keymap.h"
 #include "sdl_resources.h"
 #include "sdl_x11.h"
 
@@ -128,7 +129,10 @@ SdlBackend::~SdlBackend() {
     polls_x_ = false;
     x_.reset();
     if (wake_fd_ >= 0) close(wake_fd_);
-    for (auto& [id, w] : windows_) SDL_DestroyWindow(w->window);
+    for (auto& [id, w] : windows_) {
+        drop_renderer(*w);
+        SDL_DestroyWindow(w->window);
+    }
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // Leave SDL running for whoever else still uses a part of it.
@@ -186,6 +190,18 @@ void SdlBackend::report_lost_windows() {
         // Known only after the window was shown: moved once now.
         for (auto& [id, w] : windows_)
             if (w->xid == xid && w->visible) centre_frame(*w);
+    }
+    x_->renew_grab();
+    for (const XLink::OutsideClick& click : x_->take_outside_clicks()) {
+        for (auto& [id, w] : windows_) {
+            if (w->xid != click.window) continue;
+            push(click.press ? EventType::MouseDown : EventType::MouseUp, id);
+            Event& out = pending_.back();
+            out.x = click.x;
+            out.y = click.y;
+            out.button = static_cast<int>(click.button);  // X numbers left, middle, right as the display does
+            out.modifiers = modifiers_from(SDL_GetModState());
+        }
     }
     for (const XCrossingEvent& grab : x_->take_grabs_lost()) {
         // The buttons SDL saw go down are released where the grab began: their releases go to
@@ -277,6 +293,8 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
 void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
+    if (x_) x_->release_pointer(w->xid);
+    drop_renderer(*w);
     // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
     if (x_) x_->remove_window(w->xid);
@@ -311,6 +329,7 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
         settle_pixels(*w);
     }
     w->frame = frame;
+    if (x_) x_->set_grab_size(w->xid, frame.width, frame.height);
 }
 
 void SdlBackend::show(SurfaceId id, bool visible) {
@@ -318,7 +337,11 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     if (!w || w->visible == visible) return;
     w->visible = visible;
     if (w->mapped_by_us) {
+        // The grab holds only while the pop-up is on the screen: taken once it is mapped (a
+        // grab needs a viewable window), let go before it goes.
+        if (!visible && x_) x_->release_pointer(w->xid);
         sdl::map_popup(w->window, visible);
+        if (visible && x_) x_->grab_pointer(w->xid, w->frame.width, w->frame.height);
         return;
     }
     if (!visible) {
@@ -458,7 +481,17 @@ void SdlBackend::settle_pixels(Window& w) {
         w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
         return;
     }
+    if (w.no_surface) {
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
     SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!s && !x11_) {
+        // Asked once: the driver has none to give.
+        w.no_surface = true;
+        w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
+        return;
+    }
     if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888 || s->w != width || s->h != height ||
         SDL_MUSTLOCK(s) || s->pitch % 4 != 0) {
         // A surface of another format or size: the program draws into a buffer of its own.
@@ -525,6 +558,10 @@ void SdlBackend::show_presented() {
         changed.swap(w.unshown);
         if (w.lost) continue;
         settle_pixels(w);
+        if (w.no_surface) {
+            render(w, changed);
+            continue;
+        }
         SDL_Surface* surface = w.surface ? w.surface : SDL_GetWindowSurface(w.window);
         if (!surface) continue;
         const int width = std::min(w.frame.width, surface->w);
@@ -558,6 +595,57 @@ void SdlBackend::show_presented() {
             if (w.surface) SDL_UpdateWindowSurfaceRects(w.window, &all, 1);
         }
     }
+}
+
+void SdlBackend::drop_renderer(Window& w) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+}
+
+void SdlBackend::render(Window& w, const std::vector<Rect>& changed) {
+    const int width = w.frame.width, height = w.frame.height;
+    if (width <= 0 || height <= 0 || w.pixels.size() < static_cast<std::size_t>(width) * height) return;
+    if (!w.renderer) {
+        // Software EGL (Mesa's llvmpipe) does where no GPU is.
+        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+        if (!w.renderer) {
+            static bool said = false;
+            if (!said) {
+                said = true;
+                std::fprintf(stderr, "%s: cannot draw the window: %s\n", executable_name().c_str(), SDL_GetError());
+            }
+            return;
+        }
+    }
+    int tw = 0, th = 0;
+    if (w.texture && (SDL_QueryTexture(w.texture, nullptr, nullptr, &tw, &th) != 0 || tw != width || th != height)) {
+        SDL_DestroyTexture(w.texture);
+        w.texture = nullptr;
+    }
+    bool whole = false;
+    if (!w.texture) {
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!w.texture) return;
+        whole = true;
+    }
+    const std::vector<Rect> all{Rect{0, 0, width, height}};
+    for (const Rect& r : whole ? all : changed) {
+        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+        SDL_UpdateTexture(w.texture, &area, w.pixels.data() + static_cast<std::ptrdiff_t>(y0) * width + x0, width * 4);
+    }
+    // The back buffer holds nothing after a present: the whole texture goes out each time, in
+    // its own size at the corner (a desktop that made the window bigger gets no stretched
+    // picture whose pixels would not be where the clicks say).
+    const SDL_Rect at{0, 0, width, height};
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &at);
+    SDL_RenderPresent(w.renderer);
 }
 
 void SdlBackend::present_whole(Window& w) {

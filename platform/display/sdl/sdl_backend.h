@@ -28,6 +28,11 @@ struct Window {
     // converts into it.
     SDL_Surface* surface = nullptr;
     std::vector<std::uint32_t> pixels;
+    // Where SDL gives the window no surface (its Wayland driver has no software framebuffer):
+    // the buffer goes out through a renderer and a streaming texture of the frame's size.
+    bool no_surface = false;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
     std::vector<Rect> unshown;  // presented, to reach the screen when the backend next waits
     bool visible = false;
     bool minimized = false;
@@ -103,6 +108,9 @@ private:
     void report_lost_windows();
     Window* find_sdl(std::uint32_t sdl_window_id);
     void present_whole(Window& w);
+    // Sends the window's own buffer out through its renderer (no_surface).
+    void render(Window& w, const std::vector<Rect>& changed);
+    void drop_renderer(Window& w);
     // Makes the window's pixels current: SDL replaces its surface after a size change, and
     // what was drawn moves along.
     void settle_pixels(Window& w);

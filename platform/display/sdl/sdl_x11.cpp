@@ -61,6 +61,9 @@ Xlib load_xlib()
     borrow(lib, f.check_if_event, "XCheckIfEvent");
     borrow(lib, f.put_back_event, "XPutBackEvent");
     borrow(lib, f.free, "XFree");
+    borrow(lib, f.grab_pointer, "XGrabPointer");
+    borrow(lib, f.ungrab_pointer, "XUngrabPointer");
+    borrow(lib, f.events_queued, "XEventsQueued");
     dlclose(lib);  // SDL keeps it loaded
     return f;
 }

@@ -36,6 +36,10 @@ struct Xlib {
     decltype(&XCheckIfEvent) check_if_event = nullptr;
     decltype(&XPutBackEvent) put_back_event = nullptr;
     decltype(&XFree) free = nullptr;
+    // Optional: without them a pop-up does not hear clicks outside the program.
+    decltype(&XGrabPointer) grab_pointer = nullptr;
+    decltype(&XUngrabPointer) ungrab_pointer = nullptr;
+    decltype(&XEventsQueued) events_queued = nullptr;
 
     // Everything the backend's own use of the connection needs (the handlers, the selections,
     // the bell) is there.

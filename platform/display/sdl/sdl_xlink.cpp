@@ -50,7 +50,8 @@ char g_program[64] = "Quorvel";
 char g_lost_line[320] = "";
 WireToEvent g_previous[LASTEvent] = {};
 constexpr int kHooked[] = {ClientMessage, DestroyNotify, SelectionRequest, SelectionClear,
-                           PropertyNotify, LeaveNotify};
+                           PropertyNotify, LeaveNotify, ButtonPress, ButtonRelease,
+                           MapNotify, FocusIn, FocusOut, EnterNotify};
 
 // Every window the backend made in this process: errors about them come late too, on SDL's
 // second connection, as it closes when the program ends (after the static destructors ran, so
@@ -201,6 +202,7 @@ XLink::XLink(Display* dpy, const Xlib& x, std::function<void()> wake)
 
 XLink::~XLink()
 {
+    release_pointer(grabbed_);
     g_link = nullptr;
     for (int type : kHooked)
         x_.set_wire_to_event(dpy_, type, g_previous[type]);
@@ -271,9 +273,42 @@ bool XLink::filter(const XEvent& e)
         return type != atom(kXdndEnter) && type != atom(kXdndPosition) && type != atom(kXdndDrop) &&
                type != atom(kXdndLeave);
     }
+    case MapNotify:
+    case FocusIn:
+    case FocusOut:
+        // SDL lets go of any pointer grab of its connection when it handles these (it keeps
+        // the grab of its own windows up to date), ours too: taken again once it has.
+        if (grabbed_ && ours(e.xany.window))
+            regrab_ = true;
+        return true;
+    case ButtonPress:
+    case ButtonRelease: {
+        // Only the grab brings a pop-up presses outside it; SDL would take one for a press in
+        // the window and lose track of where the pointer is.
+        const XButtonEvent& b = e.xbutton;
+        if (!grabbed_ || b.window != grabbed_ || b.button < Button1 || b.button > Button3)
+            return true;
+        if (b.x >= 0 && b.y >= 0 && b.x < grab_width_ && b.y < grab_height_)
+            return true;
+        outside_clicks_.push_back({b.window, b.x, b.y, b.button, e.type == ButtonPress});
+        wake_();
+        return false;
+    }
+    case EnterNotify:
+        if (!grabbed_ || !ours(e.xcrossing.window))
+            return true;
+        // SDL lets go of every grab when the pointer enters one of its windows; the crossing
+        // that our own grab causes is hidden from it, a real one means taking the grab again.
+        if (e.xcrossing.mode != NotifyNormal)
+            return false;
+        regrab_ = true;
+        return true;
     case LeaveNotify:
-        // Another client (the window manager, for a gesture of its own) took the pointer.
-        if (e.xcrossing.mode == NotifyGrab && ours(e.xcrossing.window)) {
+        if (grabbed_ && e.xcrossing.mode != NotifyNormal && ours(e.xcrossing.window))
+            return false;
+        // Another client (the window manager, for a gesture of its own) took the pointer; the
+        // crossing that our own pop-up's grab causes is not that.
+        if (e.xcrossing.mode == NotifyGrab && !grabbed_ && ours(e.xcrossing.window)) {
             grabs_lost_.push_back(e.xcrossing);
             wake_();
         }
@@ -318,7 +353,62 @@ bool XLink::filter(const XEvent& e)
 
 bool XLink::has_pending() const
 {
-    return !pending_.empty() || !grabs_lost_.empty() || !frames_known_.empty() || lost_.size() > reported_.size();
+    return !pending_.empty() || !grabs_lost_.empty() || !frames_known_.empty() || !outside_clicks_.empty() ||
+           lost_.size() > reported_.size();
+}
+
+bool XLink::grab_pointer(::Window popup, int width, int height)
+{
+    if (!x_.grab_pointer || !x_.ungrab_pointer || !x_.events_queued || !popup)
+        return false;
+    if (grabbed_ && grabbed_ != popup)
+        release_pointer(grabbed_);
+    // Noted before the request: the crossing events it causes are read while Xlib waits for
+    // the answer. Taken again once SDL has handled the pop-up's MapNotify, which makes it let
+    // go of every grab of its connection.
+    grabbed_ = popup;
+    regrab_ = true;
+    set_grab_size(popup, width, height);
+    return take_grab();
+}
+
+bool XLink::take_grab()
+{
+    const unsigned mask = ButtonPressMask | ButtonReleaseMask;
+    return x_.grab_pointer(dpy_, grabbed_, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+           GrabSuccess;
+}
+
+void XLink::set_grab_size(::Window popup, int width, int height)
+{
+    if (popup != grabbed_)
+        return;
+    grab_width_ = width;
+    grab_height_ = height;
+}
+
+void XLink::release_pointer(::Window popup)
+{
+    if (!grabbed_ || popup != grabbed_)
+        return;
+    grabbed_ = 0;
+    x_.ungrab_pointer(dpy_, CurrentTime);
+    x_.flush(dpy_);
+}
+
+void XLink::renew_grab()
+{
+    // Only once SDL has handled every event read so far: one still queued could make it let
+    // go again.
+    if (!regrab_ || !grabbed_ || x_.events_queued(dpy_, QueuedAlready) > 0)
+        return;
+    regrab_ = false;
+    take_grab();
+}
+
+std::vector<XLink::OutsideClick> XLink::take_outside_clicks()
+{
+    return std::exchange(outside_clicks_, {});
 }
 
 std::vector<::Window> XLink::take_frames_known()

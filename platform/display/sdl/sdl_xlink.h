@@ -58,6 +58,26 @@ public:
     std::vector<XCrossingEvent> take_grabs_lost();
     // Our windows whose _NET_FRAME_EXTENTS the window manager has set since the last call.
     std::vector<::Window> take_frames_known();
+    // A press or release of a button that the pointer grab of a pop-up brought in from outside
+    // the program; x, y are in the pop-up's pixels (outside it).
+    struct OutsideClick {
+        ::Window window;
+        int x, y;
+        unsigned button;  // 1 left, 2 middle, 3 right
+        bool press;
+    };
+    // Grabs the pointer for a shown pop-up (width x height pixels), with owner events: the
+    // program's own windows go on hearing the pointer as before, and presses anywhere else come
+    // in as clicks outside the pop-up. False when another client holds a grab.
+    bool grab_pointer(::Window popup, int width, int height);
+    void set_grab_size(::Window popup, int width, int height);
+    // Lets go of the grab if `popup` holds it; call before the pop-up is hidden or destroyed.
+    void release_pointer(::Window popup);
+    // Takes the grab again where SDL has let go of it since (call after SDL's events were
+    // handled).
+    void renew_grab();
+    std::vector<OutsideClick> take_outside_clicks();
+
     // Queues an event for SDL to take next, as if it had come from the server.
     void put_back(XEvent& e);
 
@@ -88,6 +108,7 @@ private:
     std::optional<std::string> read_reply();
     std::optional<std::string> read_incremental();
     bool ours(::Window w) const;
+    bool take_grab();
     void mark_lost(::Window w);
     void answer(const XSelectionRequestEvent& request);
     void put_data(const XSelectionRequestEvent& request, Atom property, Atom type,
@@ -107,6 +128,10 @@ private:
     std::deque<XEvent> pending_;
     std::vector<XCrossingEvent> grabs_lost_;
     std::vector<::Window> frames_known_;
+    ::Window grabbed_ = 0;  // the pop-up that holds the pointer grab
+    int grab_width_ = 0, grab_height_ = 0;
+    bool regrab_ = false;
+    std::vector<OutsideClick> outside_clicks_;
     std::shared_ptr<const std::string> owned_[2];  // CLIPBOARD, PRIMARY: what we offer
     std::vector<Transfer> transfers_;
 };
