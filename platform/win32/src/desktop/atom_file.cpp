@@ -151,6 +151,21 @@ bool SharedAtomTable::catch_up()
         at = sizeof kMagic;
     }
     while (at < tail.size()) {
+        // A table that has seen many starts is mostly process records, two bytes each, one per
+        // start: a run of them is counted without the checks that a name needs.
+        size_t run = at;
+        while (tail.size() - run >= 2 && tail[run] == kProcess && tail[run + 1] == 0)
+            run += 2;
+        if (run != at) {
+            const std::uint64_t count = (run - at) / 2;
+            if (count > kLastProcess - processes_) {
+                fail("it holds more processes than there are numbers");
+                return false;
+            }
+            processes_ += static_cast<std::uint32_t>(count);
+            at = run;
+            continue;
+        }
         const std::uint64_t offset = parsed_ + at;
         if (tail.size() - at < 2) {
             fail("the record at byte " + std::to_string(offset) + " is cut off");
