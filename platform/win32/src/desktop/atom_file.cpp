@@ -154,6 +154,12 @@ bool SharedAtomTable::catch_up()
         // A table that has seen many starts is mostly process records, two bytes each, one per
         // start: a run of them is counted without the checks that a name needs.
         size_t run = at;
+        constexpr std::uint64_t kFourProcesses = 0x0001000100010001ull * static_cast<unsigned char>(kProcess);
+        for (std::uint64_t eight; tail.size() - run >= 8; run += 8) {
+            std::memcpy(&eight, tail.data() + run, 8);
+            if (eight != kFourProcesses)
+                break;
+        }
         while (tail.size() - run >= 2 && tail[run] == kProcess && tail[run + 1] == 0)
             run += 2;
         if (run != at) {
