@@ -78,18 +78,56 @@ TEST(WndLifetime, HandlerThatFreesItsOwnObjectLeavesTheDispatchCleanly)
         {Way::DeleteThis, "delete this", 5},
         {Way::DestroyThenThrow, "DestroyWindow, then a framework exception", 0},
     };
-    for (const Case& c : cases) {
-        qtest::Driver d;
-        HWND hwnd = plain_window();
-        ASSERT_NE(hwnd, nullptr);
-        auto* w = new CSelfFreeingWnd(c.way);
-        ASSERT_TRUE(w->SubclassWindow(hwnd));
-        EXPECT_EQ(::SendMessageA(hwnd, WM_TEST_GO, 0, 0), c.result) << c.name;
-        EXPECT_FALSE(::IsWindow(hwnd)) << c.name;
-        EXPECT_EQ(g_alive, 0) << c.name;
-        EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr) << c.name;
-        d.run_until_idle();
+    // Warm: the object has had a message before and its map has found the handler before, so the
+    // dispatch takes its shortest way.
+    for (bool warm : {false, true}) {
+        for (const Case& c : cases) {
+            qtest::Driver d;
+            HWND hwnd = plain_window();
+            ASSERT_NE(hwnd, nullptr);
+            auto* w = new CSelfFreeingWnd(c.way);
+            ASSERT_TRUE(w->SubclassWindow(hwnd));
+            if (warm)
+                ::SendMessageA(hwnd, WM_NULL, 0, 0);
+            EXPECT_EQ(::SendMessageA(hwnd, WM_TEST_GO, 0, 0), c.result) << c.name << (warm ? ", warm" : "");
+            EXPECT_FALSE(::IsWindow(hwnd)) << c.name;
+            EXPECT_EQ(g_alive, 0) << c.name;
+            EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr) << c.name;
+            d.run_until_idle();
+        }
     }
+}
+
+namespace {
+
+// Fails before it begins painting.
+class CFailingPaintWnd : public CWnd {
+public:
+    afx_msg void OnPaint() { AfxThrowUserException(); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFailingPaintWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// Otherwise the window would be asked to paint again at once, and fail again, for ever.
+TEST(WndDispatch, WindowWhosePaintHandlerFailsIsValidated)
+{
+    qtest::Driver d;
+    HWND hwnd = plain_window();
+    ASSERT_NE(hwnd, nullptr);
+    CFailingPaintWnd w;
+    ASSERT_TRUE(w.SubclassWindow(hwnd));
+    for (int round = 0; round < 3; ++round) {
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+        ASSERT_TRUE(::GetUpdateRect(hwnd, nullptr, FALSE));
+        EXPECT_EQ(::SendMessageA(hwnd, WM_PAINT, 0, 0), 0) << round;
+        EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE)) << round;
+    }
+    w.DestroyWindow();
 }
 
 namespace {
@@ -138,10 +176,13 @@ TEST(WndDispatch, DefaultPassesOnTheMessageOfItsOwnHandlerAfterANestedSend)
     ASSERT_NE(hwnd, nullptr);
     CNestingWnd w;
     ASSERT_TRUE(w.SubclassWindow(hwnd));
-    g_super_heard.clear();
-    ::SendMessageA(hwnd, WM_TEST_OUTER, 1, 0);
-    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_TEST_INNER, 2}, {WM_TEST_OUTER, 1}};
-    EXPECT_EQ(g_super_heard, expected);
+    // The second time round the object and both handlers are known already.
+    for (int round = 0; round < 2; ++round) {
+        g_super_heard.clear();
+        ::SendMessageA(hwnd, WM_TEST_OUTER, 1, 0);
+        const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_TEST_INNER, 2}, {WM_TEST_OUTER, 1}};
+        EXPECT_EQ(g_super_heard, expected) << round;
+    }
     w.DestroyWindow();
 }
 

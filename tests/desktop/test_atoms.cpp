@@ -184,6 +184,29 @@ TEST(SharedAtoms, ProcessNumbersAreNeverHandedOutTwice)
     EXPECT_EQ(a.find_or_add("BETWEEN"), 0xC000u);
 }
 
+// A table that has seen many starts: the names among its process records keep their numbers,
+// and the next process number follows every one that was claimed.
+TEST(SharedAtoms, ManyProcessRecordsAmongNamesAreAllCounted)
+{
+    qtest::ScratchDesktop scratch;
+    auto dir = scratch.open();
+    ASSERT_TRUE(dir);
+    std::string bytes = kMagic;
+    for (int i = 0; i < 1000; ++i)
+        bytes += record('P', "");
+    bytes += record('N', "one");
+    for (int i = 0; i < 3; ++i)
+        bytes += record('P', "");
+    bytes += record('N', "two") + record('P', "");
+    write_file(dir->entry_path(SharedAtomTable::kFileName), bytes);
+    SharedAtomTable table(*dir);
+    EXPECT_EQ(table.find_or_add("TWO"), 0xC001u);
+    EXPECT_EQ(table.find_or_add("one"), 0xC000u);
+    EXPECT_EQ(table.claim_process_number(), 1005u);
+    EXPECT_EQ(table.find_or_add("three"), 0xC002u);
+    EXPECT_EQ(table.error(), "");
+}
+
 TEST(SharedAtoms, DamagedFileIsReportedAndGivesZero)
 {
     struct Case {
@@ -198,6 +221,9 @@ TEST(SharedAtoms, DamagedFileIsReportedAndGivesZero)
         {"lone kind byte", kMagic + record('N', "a") + "N", "record at byte 11 is cut off"},
         {"unknown kind", kMagic + record('Z', "abc"), "record at byte 8 is of no known kind"},
         {"process with bytes", kMagic + record('P', "x"), "of no known kind"},
+        {"process with bytes after processes", kMagic + record('P', "") + record('P', "") + record('P', "x"),
+         "record at byte 12 is of no known kind"},
+        {"lone kind byte after processes", kMagic + record('P', "") + "P", "record at byte 10 is cut off"},
         {"empty name", kMagic + record('N', ""), "name at byte 8 is malformed"},
         {"name with NUL", kMagic + record('N', std::string("a\0b", 3)), "name at byte 8 is malformed"},
         {"name twice", kMagic + record('N', "Ab") + record('N', "aB"), "name at byte 12 is there twice"},

@@ -22,6 +22,7 @@ struct DispatchFrame {
     LPARAM lParam;
     UINT message;
     bool alive;
+    HWND hwnd;
 };
 
 // The permanent objects last looked up, by the low bits of their handles, in front of the

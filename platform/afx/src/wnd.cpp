@@ -487,7 +487,7 @@ void report_handler_exception(CException* e)
         struct Frame {
             afx_detail::DispatchFrame f;
             ~Frame() { afx_detail::g_state->frames = f.outer; }
-        } frame{{wnd, s.frames, wParam, lParam, message, true}};
+        } frame{{wnd, s.frames, wParam, lParam, message, true, hwnd}};
         s.frames = &frame.f;
         try {
             result = AFX_KEEPS(wnd, WindowProc) ? wnd->window_proc(message, wParam, lParam)
@@ -503,13 +503,45 @@ void report_handler_exception(CException* e)
     return result;
 }
 
-LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// Every message that the common case below does not take.
+[[gnu::noinline]] LRESULT CWnd::dispatch_any(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     afx_detail::State& s = afx_detail::state();
     CWnd* w = find_permanent(s, hwnd);
     if (!w) [[unlikely]]
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return dispatch(s, w, hwnd, message, wParam, lParam);
+}
+
+// The common case, a recent object of a class that keeps the framework's WindowProc and
+// OnWndMsg and a message whose handler its map has found before, goes straight to the handler.
+// Nothing but the frame is needed once the handler returns, and the frame is read back from
+// memory, so that this function keeps no registers of its caller; the rest is handed on whole.
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    afx_detail::State* s = afx_detail::g_state;
+    if (!s || !hwnd || message == WM_COMMAND || message == WM_NCDESTROY) [[unlikely]]
+        return dispatch_any(hwnd, message, wParam, lParam);
+    const afx_detail::RecentObject& recent = s->recent[afx_detail::recent_object_slot(hwnd)];
+    CWnd* w = recent.wnd;
+    if (recent.hwnd != hwnd || !AFX_KEEPS(w, WindowProc) || !AFX_KEEPS(w, OnWndMsg) ||
+        w->map_type_ != &typeid(*w)) [[unlikely]]
+        return dispatch_any(hwnd, message, wParam, lParam);
+    const AFX_MSGMAP_ENTRY* entry = afx_detail::find_message_entry_cached(w->map_, message);
+    if (!entry) [[unlikely]]
+        return dispatch_any(hwnd, message, wParam, lParam);
+
+    struct Frame {
+        afx_detail::DispatchFrame f;
+        ~Frame() { afx_detail::g_state->frames = f.outer; }
+    } frame{{w, s->frames, wParam, lParam, message, true, hwnd}};
+    s->frames = &frame.f;
+    try {
+        return entry->pfn(w, wParam, lParam);
+    } catch (CException* e) {
+        handle_exception(e, frame.f.hwnd, frame.f.message);
+        return 0;
+    }
 }
 
 LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

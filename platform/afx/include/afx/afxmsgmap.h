@@ -147,6 +147,30 @@ inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT m
     return afx_detail::find_message_entry_slow(map, message, code, id);
 }
 
+namespace afx_detail {
+
+// The handler of a message other than WM_COMMAND when the map's cache holds it; null when the
+// cache does not know it, nothing handles it, or its chain has more than two registered
+// messages (AfxFindMessageEntry then tells which).
+inline const AFX_MSGMAP_ENTRY* find_message_entry_cached(const AFX_MSGMAP* map, UINT message)
+{
+    if (!map || !map->cache)
+        return nullptr;
+    const MapCache& c = *map->cache;
+    const MapCache::Slot& s = c.slots[MapCache::slot_of(message, 0, 0)];
+    if (!s.filled || s.message != message || s.code != 0 || s.id != 0)
+        return nullptr;
+    if (message >= 0xC000) {
+        if (c.registered_count > 2)
+            return nullptr;
+        if (!c.registered_unchanged())
+            return nullptr;
+    }
+    return s.entry;
+}
+
+}  // namespace afx_detail
+
 #define DECLARE_MESSAGE_MAP()                            \
 protected:                                               \
     static const AFX_MSGMAP* GetThisMessageMap();        \

@@ -97,6 +97,7 @@ protected:
 
 private:
     friend LRESULT AfxCallWndProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT dispatch_any(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT dispatch(afx_detail::State& s, CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT window_proc(UINT message, WPARAM wParam, LPARAM lParam);
     BOOL map_message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -151,6 +151,27 @@ bool SharedAtomTable::catch_up()
         at = sizeof kMagic;
     }
     while (at < tail.size()) {
+        // A table that has seen many starts is mostly process records, two bytes each, one per
+        // start: a run of them is counted without the checks that a name needs.
+        size_t run = at;
+        constexpr std::uint64_t kFourProcesses = 0x0001000100010001ull * static_cast<unsigned char>(kProcess);
+        for (std::uint64_t eight; tail.size() - run >= 8; run += 8) {
+            std::memcpy(&eight, tail.data() + run, 8);
+            if (eight != kFourProcesses)
+                break;
+        }
+        while (tail.size() - run >= 2 && tail[run] == kProcess && tail[run + 1] == 0)
+            run += 2;
+        if (run != at) {
+            const std::uint64_t count = (run - at) / 2;
+            if (count > kLastProcess - processes_) {
+                fail("it holds more processes than there are numbers");
+                return false;
+            }
+            processes_ += static_cast<std::uint32_t>(count);
+            at = run;
+            continue;
+        }
         const std::uint64_t offset = parsed_ + at;
         if (tail.size() - at < 2) {
             fail("the record at byte " + std::to_string(offset) + " is cut off");
