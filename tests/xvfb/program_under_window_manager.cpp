@@ -73,6 +73,31 @@ protected:
         height = field("Height");
     }
 
+    // Letters in field 1003 and Enter bring up "Please enter an integer." over the dialog, whose
+    // client area is at (left, top), width by height; the field's centre is at (74, 53) of its
+    // 248 by 118 dialog units. The box's window, or "" when none came.
+    std::string bring_up_the_message_box(const std::string& dialog, int left, int top, int width, int height) const
+    {
+        sh("xdotool mousemove " + std::to_string(left + 74 * width / 248) + " " +
+           std::to_string(top + 53 * height / 118) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool key --delay 30 End BackSpace");
+        sh("xdotool type --delay 30 abc");
+        sh("xdotool key Return");
+        std::string box;
+        for (int i = 0; i < 100 && box.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string ids = sh("xdotool search --onlyvisible --name '^Quorvel$'").out;
+            for (std::size_t at = 0; at < ids.size();) {
+                const std::size_t end = ids.find('\n', at);
+                const std::string id = ids.substr(at, end - at);
+                if (!id.empty() && id != dialog) box = id;
+                at = end == std::string::npos ? ids.size() : end + 1;
+            }
+        }
+        return box;
+    }
+
     std::unique_ptr<qtest::PrivateX> x;
     std::unique_ptr<qtest::Program> window_manager;
 };
@@ -167,23 +192,7 @@ TEST_F(ProgramUnderWindowManager, TheCentredDialogsFrameIsCentred)
 
     // Its message box ("Please enter an integer.", after letters in field 1003 and Enter) is
     // centred on it the same way, frame on frame.
-    sh("xdotool mousemove " + std::to_string(left + 74 * width / 248) + " " + std::to_string(top + 53 * height / 118) +
-       " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sh("xdotool key --delay 30 End BackSpace");
-    sh("xdotool type --delay 30 abc");
-    sh("xdotool key Return");
-    std::string box;
-    for (int i = 0; i < 100 && box.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::string ids = sh("xdotool search --onlyvisible --name '^Quorvel$'").out;
-        for (std::size_t at = 0; at < ids.size();) {
-            const std::size_t end = ids.find('\n', at);
-            const std::string id = ids.substr(at, end - at);
-            if (!id.empty() && id != dialog) box = id;
-            at = end == std::string::npos ? ids.size() : end + 1;
-        }
-    }
+    const std::string box = bring_up_the_message_box(dialog, left, top, width, height);
     ASSERT_FALSE(box.empty()) << "the message box did not come up";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int bl = 0, bt = 0, bw = 0, bh = 0, el = 0, er = 0, et = 0, eb = 0;
@@ -208,28 +217,10 @@ TEST_F(ProgramUnderWindowManager, TheMessageBoxIsAModalDialogOfTheDialogAndActiv
     EXPECT_EQ(property(dialog, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE = _NET_WM_WINDOW_TYPE_NORMAL");
     EXPECT_EQ(property(dialog, "WM_TRANSIENT_FOR"), "WM_TRANSIENT_FOR:  not found.");
 
-    // Letters in field 1003 and Enter: "Please enter an integer." comes up over the dialog. The
-    // dialog is 248 by 118 dialog units; the field's centre is at (74, 53).
     int left = 0, top = 0, width = 0, height = 0;
     place(dialog, left, top, width, height);
     ASSERT_GT(width, 0);
-    sh("xdotool mousemove " + std::to_string(left + 74 * width / 248) + " " +
-       std::to_string(top + 53 * height / 118) + " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sh("xdotool key --delay 30 End BackSpace");
-    sh("xdotool type --delay 30 abc");
-    sh("xdotool key Return");
-    std::string box;
-    for (int i = 0; i < 100 && box.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::string ids = sh("xdotool search --onlyvisible --name '^Quorvel$'").out;
-        for (std::size_t at = 0; at < ids.size();) {
-            const std::size_t end = ids.find('\n', at);
-            const std::string id = ids.substr(at, end - at);
-            if (!id.empty() && id != dialog) box = id;
-            at = end == std::string::npos ? ids.size() : end + 1;
-        }
-    }
+    const std::string box = bring_up_the_message_box(dialog, left, top, width, height);
     ASSERT_FALSE(box.empty()) << "the message box did not come up";
 
     char dialog_hex[32];
