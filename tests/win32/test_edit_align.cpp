@@ -171,7 +171,8 @@ TEST(EditAlign, FittingTextMovesAsAWholeAndWhatDoesNotFitScrollsAsBefore)
                 GetCaretPos(h == e.ref() ? &ref_caret : &test_caret);
             }
             EXPECT_EQ(test_caret.x, ref_caret.x + shift) << "caret at " << at;
-            if (c.align == Align::Right && at == c.text.size() && c.text != kLong) {
+            // (In the mixed text the digits after the Arabic read with it: the end is not at the right.)
+            if (c.align == Align::Right && at == c.text.size() && c.text != kLong && !c.shaped) {
                 EXPECT_EQ(test_caret.x, span.second - 1);
             }
         }
@@ -190,7 +191,7 @@ TEST(EditAlign, FittingTextMovesAsAWholeAndWhatDoesNotFitScrollsAsBefore)
                 EXPECT_EQ(e.char_at(e.test(), x, y), e.char_at(e.ref(), x - shift, ry)) << x;
             }
         }
-        const int click_x = e.pos_of(e.test(), stops[stops.size() / 2]).x + 1;
+        const int click_x = e.pos_of(e.test(), stops[3]).x + 1;
         d.click(e.test(), click_x, y);
         d.run_until_idle();
         auto expect_click = static_cast<DWORD>(e.char_at(e.test(), click_x, y));
@@ -239,7 +240,8 @@ TEST(EditAlign, RtlReadingOrdersTheParagraphRightToLeft)
         {"neutrals follow the reading order", 0, kRtlReading, "abc 123!", true, 7, 6, Align::Left},
         {"without it they follow the first strong character", 0, 0, "abc 123!", false, 0, 7, Align::Left},
         {"mixed text: the Latin at the right", 0, kRtlReading, kMixed, true, 15, 2, Align::Left},
-        {"mixed text from its first strong character", 0, 0, kMixed, false, 0, 17, Align::Left},
+        // The digits after the Arabic read with it, so its first letter is at the right end.
+        {"mixed text from its first strong character", 0, 0, kMixed, false, 0, 4, Align::Left},
         {"Arabic first is right to left already", 0, 0, kArabic + " abc!", true, 14, 0, Align::Left},
         {"with WS_EX_RIGHT, at the right", 0, kRtlReading | kRight, "abc 123!", true, 7, 6, Align::Right},
         {"with ES_CENTER, centred", ES_CENTER, kRtlReading, kMixed, true, 15, 2, Align::Center},
