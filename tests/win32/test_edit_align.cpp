@@ -232,9 +232,9 @@ TEST(EditAlign, RtlReadingOrdersTheParagraphRightToLeft)
         const char* what;
         DWORD style, ex_style;
         std::string text;
-        bool rtl;                // the paragraph's direction
-        std::size_t leftmost;    // the cluster drawn at the left end
-        std::size_t rightmost;   // and at the right end
+        bool rtl;               // the paragraph's direction
+        std::size_t leftmost;   // the cluster drawn at the left end
+        std::size_t rightmost;  // and at the right end
         Align align;
     } cases[] = {
         {"neutrals follow the reading order", 0, kRtlReading, "abc 123!", true, 7, 6, Align::Left},
