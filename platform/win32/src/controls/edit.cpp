@@ -423,7 +423,7 @@ LRESULT pos_from_char(HWND hwnd, EditState* st, WPARAM index)
 {
     if (index >= text(hwnd).size())
         return -1;
-    int x = text_rect(hwnd).left + extent_at(hwnd, st, floor_stop(hwnd, st, index)) - st->scroll;
+    int x = line_origin(hwnd, st) + extent_at(hwnd, st, floor_stop(hwnd, st, index));
     int y = text_top(hwnd, st);
     return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))));
 }

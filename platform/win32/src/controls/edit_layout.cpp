@@ -31,7 +31,8 @@ void measure(HWND hwnd, EditState* st)
 {
     HFONT font = font_of(hwnd);
     std::string mask = password_mask(hwnd);
-    if (st->extents_valid && st->extents_font == font && st->extents_mask == mask)
+    const bool rtl = rtl_reading(hwnd);
+    if (st->extents_valid && st->extents_font == font && st->extents_mask == mask && st->extents_rtl == rtl)
         return;
     const std::string& s = text(hwnd);
     MeasureDc dc(font);
@@ -39,14 +40,16 @@ void measure(HWND hwnd, EditState* st)
     st->line.reset();
     st->stops.clear();
     gdi::SizedFace* face = nullptr;
-    if (mask.empty() && dc.get() && gdi::needs_shaping(s))
+    if (mask.empty() && dc.get() && (rtl || gdi::needs_shaping(s)))
         if (gdi::Dc* measuring = gdi::dc_from_handle(dc.get()))
             face = gdi::dc_font(*measuring);
     SIZE size{};
     int fit = 0;
     if (face) {
         // Laid out as TextOut lays it out, so that what is measured is what is drawn.
-        auto line = std::make_shared<gdi::TextLine>(gdi::TextLine::lay_out(*face, s));
+        gdi::LayoutOptions options;
+        options.rtl_reading = rtl;
+        auto line = std::make_shared<gdi::TextLine>(gdi::TextLine::lay_out(*face, s, options));
         st->extents = line->logical_extents();
         st->stops = line->caret_stops();
         st->line = std::move(line);
@@ -71,6 +74,7 @@ void measure(HWND hwnd, EditState* st)
     st->line_height = dc.get() && GetTextMetricsA(dc.get(), &tm) ? tm.tmHeight : dpi_scale(16);
     st->extents_font = font;
     st->extents_mask = std::move(mask);
+    st->extents_rtl = rtl;
     st->extents_valid = true;
 }
 
@@ -147,7 +151,9 @@ std::string cut_to_cluster(HWND hwnd, const std::string& s, std::size_t max_byte
     gdi::SizedFace* face = measuring ? gdi::dc_font(*measuring) : nullptr;
     if (!face)
         return cut;
-    std::vector<std::size_t> stops = gdi::TextLine::lay_out(*face, s).caret_stops();
+    gdi::LayoutOptions options;
+    options.rtl_reading = rtl_reading(hwnd);
+    std::vector<std::size_t> stops = gdi::TextLine::lay_out(*face, s, options).caret_stops();
     auto it = std::upper_bound(stops.begin(), stops.end(), cut.size());
     return s.substr(0, it == stops.begin() ? 0 : *std::prev(it));
 }
@@ -168,6 +174,28 @@ RECT text_rect(HWND hwnd)
     return rc;
 }
 
+bool rtl_reading(HWND hwnd)
+{
+    Wnd* w = wnd_from_handle(hwnd);
+    return w && (w->ex_style & WS_EX_RTLREADING);
+}
+
+int line_origin(HWND hwnd, EditState* st)
+{
+    RECT tr = text_rect(hwnd);
+    Wnd* w = wnd_from_handle(hwnd);
+    const bool right = w && ((w->style & ES_RIGHT) || (w->ex_style & WS_EX_RIGHT));
+    const bool center = w && !right && (w->style & ES_CENTER);
+    if (!right && !center)
+        return tr.left - st->scroll;
+    // The caret after the text keeps the last column inside the rectangle, as it does when the
+    // text scrolls.
+    int spare = (tr.right - tr.left - 1) - text_width(hwnd, st);
+    if (spare <= 0)
+        return tr.left - st->scroll;
+    return tr.left + (right ? spare : spare / 2);
+}
+
 int text_top(HWND hwnd, EditState* st)
 {
     RECT tr = text_rect(hwnd);
@@ -180,7 +208,7 @@ std::size_t position_at(HWND hwnd, EditState* st, int x)
 {
     const std::string& s = text(hwnd);
     measure(hwnd, st);
-    int target = x - text_rect(hwnd).left + st->scroll;
+    int target = x - line_origin(hwnd, st);
     if (st->line)
         return st->line->offset_at(target);
     if (target <= 0 || s.empty())
@@ -211,7 +239,7 @@ void scroll_caret_into_view(HWND hwnd, EditState* st)
 
 POINT caret_point(HWND hwnd, EditState* st)
 {
-    return POINT{text_rect(hwnd).left + extent_at(hwnd, st, st->caret) - st->scroll, text_top(hwnd, st)};
+    return POINT{line_origin(hwnd, st) + extent_at(hwnd, st, st->caret), text_top(hwnd, st)};
 }
 
 void place_caret(HWND hwnd, EditState* st)

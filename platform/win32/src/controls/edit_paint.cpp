@@ -62,15 +62,16 @@ void paint(HWND hwnd, EditState* st)
     if (st->line) {
         // Shaped text is drawn as one line, since its glyphs depend on their neighbours; a
         // selection of mixed directions can be several pieces, each drawn over in its colours.
-        int x0 = tr.left - st->scroll;
+        int x0 = line_origin(hwnd, st);
         int y = text_top(hwnd, st);
-        TextOutA(dc, x0, y, s.data(), static_cast<int>(s.size()));
+        const UINT reading = rtl_reading(hwnd) ? ETO_RTLREADING : 0;
+        ExtTextOutA(dc, x0, y, reading, nullptr, s.data(), static_cast<UINT>(s.size()), nullptr);
         if (show_selection) {
             COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             for (RECT band : st->line->range_rects(st->sel_lo(), st->sel_hi(), y, y + st->line_height)) {
                 OffsetRect(&band, x0, 0);
                 FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
-                ExtTextOutA(dc, x0, y, ETO_CLIPPED, &band, s.data(), static_cast<UINT>(s.size()), nullptr);
+                ExtTextOutA(dc, x0, y, ETO_CLIPPED | reading, &band, s.data(), static_cast<UINT>(s.size()), nullptr);
             }
             SetTextColor(dc, old);
         }
@@ -82,7 +83,8 @@ void paint(HWND hwnd, EditState* st)
     first = prev_char(s, first);
     std::size_t last = next_char(s, position_at(hwnd, st, tr.right));
     int y = text_top(hwnd, st);
-    auto x_of = [&](std::size_t pos) { return tr.left + extent_at(hwnd, st, pos) - st->scroll; };
+    const int x0 = line_origin(hwnd, st);
+    auto x_of = [&](std::size_t pos) { return x0 + extent_at(hwnd, st, pos); };
     if (!show_selection) {
         draw_run(dc, x_of(first), y, s, first, last, password);
     } else {

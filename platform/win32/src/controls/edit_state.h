@@ -37,6 +37,7 @@ struct EditState : Wnd::Extension {
     bool extents_valid = false;
     HFONT extents_font = nullptr;
     std::string extents_mask;  // the password character the extents were measured with
+    bool extents_rtl = false;  // and whether the paragraph was right to left whatever its text
     // Text that needs shaping or reordering is laid out as a line, and measured, hit-tested and
     // drawn through it; null for text that keeps the plain path.
     std::shared_ptr<const gdi::TextLine> line;
@@ -77,6 +78,11 @@ std::size_t floor_stop(HWND hwnd, EditState* st, std::size_t pos);
 std::string cut_to_cluster(HWND hwnd, const std::string& s, std::size_t max_bytes);
 // Where the text goes inside the control: inside the frame, with a small margin.
 RECT text_rect(HWND hwnd);
+// Whether the paragraph is right to left whatever its first strong character (WS_EX_RTLREADING).
+bool rtl_reading(HWND hwnd);
+// The client x of the start of the line: a text that fits is aligned as the style says (ES_RIGHT,
+// ES_CENTER, WS_EX_RIGHT); one that does not is scrolled.
+int line_origin(HWND hwnd, EditState* st);
 int text_top(HWND hwnd, EditState* st);
 // The boundary nearest to a client x coordinate.
 std::size_t position_at(HWND hwnd, EditState* st, int x);
