@@ -10,6 +10,7 @@
 
 #include "accessibility/accessibility.h"
 #include "display/headless.h"
+#include "process_maps.h"
 #include "win32/platform.h"
 #include "win32/windows.h"
 
@@ -39,16 +40,6 @@ TEST(AccessibilityWanted, FromTheSettingTheBusAndTheDisplay)
                      (c.headless ? " headless" : ""));
         EXPECT_EQ(win32::a11y::wanted(c.setting, c.bus, c.headless), c.expected);
     }
-}
-
-bool mapped(const std::string& part)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 bool thread_named(const std::string& name)
@@ -84,7 +75,7 @@ TEST(AccessibilityOff, WithoutABusNothingIsLoadedOrStarted)
                              nullptr, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_FALSE(win32::a11y::listening());
-    EXPECT_FALSE(mapped("libquorvel-atspi"));
+    EXPECT_FALSE(qtest::mapped_in_this_process("libquorvel-atspi"));
     EXPECT_FALSE(thread_named("a11y-watch"));
     // Reports with nobody listening are no-ops.
     win32::a11y::state_changed(b, win32::a11y::State::checked, true);

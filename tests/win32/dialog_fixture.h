@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/template_writer.h"
@@ -66,6 +67,14 @@ struct LogScope {
     explicit LogScope(DialogLog& log) { g_log = &log; }
     ~LogScope() { g_log = nullptr; }
 };
+
+// An edit control's selection, as EM_GETSEL gives its two ends.
+inline std::pair<DWORD, DWORD> edit_selection(HWND edit)
+{
+    DWORD from = 0, to = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return {from, to};
+}
 
 inline int focused_id()
 {

@@ -140,13 +140,6 @@ INT_PTR CALLBACK no_focus_proc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-std::pair<DWORD, DWORD> selection(HWND edit)
-{
-    DWORD from = 99, to = 99;
-    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-    return {from, to};
-}
-
 }  // namespace
 
 TEST_F(DialogFocus, ActivationRestoresTheControlThatHadTheFocusAndNothingElse)
@@ -185,7 +178,7 @@ TEST_F(DialogFocus, ActivationRestoresTheControlThatHadTheFocusAndNothingElse)
         SendMessageA(dlg, WM_ACTIVATE, WA_ACTIVE, 0);
         EXPECT_EQ(focused_id(), c.focus_after);
         if (c.focus_after) {
-            EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{1, 3}));
+            EXPECT_EQ(edit_selection(edit), (std::pair<DWORD, DWORD>{1, 3}));
         }
     }
 }
@@ -207,7 +200,7 @@ TEST_F(DialogFocus, FocusGivenToTheDialogGoesToTheSavedControlOrTheFirstTabStopS
         SetFocus(dlg);
         HWND expected = saved_survives ? saved : GetDlgItem(dlg, 11);
         EXPECT_EQ(GetFocus(), expected);
-        EXPECT_EQ(selection(expected), (std::pair<DWORD, DWORD>{0, 6}));
+        EXPECT_EQ(edit_selection(expected), (std::pair<DWORD, DWORD>{0, 6}));
     }
 }
 
@@ -335,7 +328,7 @@ TEST_F(DialogFocus, IsDialogMessageServesAnyWindowAfterTheMessageFilter)
         EXPECT_EQ(focused_id(), c.focus_after);
         EXPECT_EQ(host.commands, c.commands);
         if (c.focus_after == 2 && c.vk == VK_TAB) {
-            EXPECT_EQ(selection(edit), (std::pair<DWORD, DWORD>{0, 4}));
+            EXPECT_EQ(edit_selection(edit), (std::pair<DWORD, DWORD>{0, 4}));
         }
     }
 }

@@ -23,20 +23,8 @@ struct EditDialog {
         dlg = CreateDialogIndirectParamA(nullptr, w.get(), nullptr, logging_dialog_proc, 0);
     }
     HWND edit() const { return GetDlgItem(dlg, 10); }
-    std::pair<DWORD, DWORD> sel() const
-    {
-        DWORD from = 0, to = 0;
-        SendMessageA(edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        return {from, to};
-    }
-    std::string text() const
-    {
-        auto n = static_cast<int>(SendMessageA(edit(), WM_GETTEXTLENGTH, 0, 0));
-        std::string s(static_cast<std::size_t>(n) + 1, '\0');
-        auto got = SendMessageA(edit(), WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()));
-        s.resize(static_cast<std::size_t>(got));
-        return s;
-    }
+    std::pair<DWORD, DWORD> sel() const { return edit_selection(edit()); }
+    std::string text() const { return Driver::text_of(edit()); }
     int count(int code) const
     {
         return static_cast<int>(std::count(log.commands.begin(), log.commands.end(), std::pair{10, code}));

@@ -82,12 +82,7 @@ struct AlignedEdits {
         return POINT{static_cast<short>(LOWORD(r)), static_cast<short>(HIWORD(r))};
     }
     static LRESULT char_at(HWND e, int x, int y) { return SendMessageA(e, EM_CHARFROMPOS, 0, MAKELPARAM(x, y)); }
-    static std::pair<DWORD, DWORD> sel(HWND e)
-    {
-        DWORD from = 0, to = 0;
-        SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        return {from, to};
-    }
+    static std::pair<DWORD, DWORD> sel(HWND e) { return edit_selection(e); }
     // The glyphs a field draws, with x relative to its client area.
     static std::vector<DrawnGlyph> drawn(HWND e)
     {

@@ -27,12 +27,7 @@ struct EditDialog {
     }
     HWND edit() const { return GetDlgItem(dlg, 10); }
     std::string text() const { return Driver::text_of(edit()); }
-    std::pair<DWORD, DWORD> sel() const
-    {
-        DWORD from = 0, to = 0;
-        SendMessageA(edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        return {from, to};
-    }
+    std::pair<DWORD, DWORD> sel() const { return edit_selection(edit()); }
 };
 
 std::string clipboard()

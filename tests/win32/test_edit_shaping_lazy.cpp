@@ -7,23 +7,10 @@
 #include <string>
 
 #include "dialog_fixture.h"
+#include "process_maps.h"
 #include "gdi/text_layout.h"
 
 using namespace qtest;
-
-namespace {
-
-bool mapped(const std::string& library)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(library) != std::string::npos)
-            return true;
-    return false;
-}
-
-}  // namespace
 
 TEST(EditShapingLazy, PlainTextMapsNeitherLibraryAndShapedTextLoadsThem)
 {
@@ -39,14 +26,14 @@ TEST(EditShapingLazy, PlainTextMapsNeitherLibraryAndShapedTextLoadsThem)
     SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(30, 5));
     SendMessageA(edit, EM_POSFROMCHAR, 3, 0);
     d.run_until_idle();
-    EXPECT_FALSE(mapped("libharfbuzz"));
-    EXPECT_FALSE(mapped("libfribidi"));
+    EXPECT_FALSE(qtest::mapped_in_this_process("libharfbuzz"));
+    EXPECT_FALSE(qtest::mapped_in_this_process("libfribidi"));
 
     // The same field with an Arabic word in it does need them (when they are installed at all).
     d.key(VK_END);
     d.type(" \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
     d.run_until_idle();
-    const bool loaded = mapped("libharfbuzz") && mapped("libfribidi");
+    const bool loaded = qtest::mapped_in_this_process("libharfbuzz") && qtest::mapped_in_this_process("libfribidi");
     const std::string typed = "Quorvel \xC3\xA9t\xC3\xA9 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
     char got[64] = {};
     GetWindowTextA(edit, got, sizeof got);

@@ -7,19 +7,10 @@
 
 #include "gdi/dc.h"
 #include "gdi/text_layout.h"
+#include "process_maps.h"
 #include "win32/windows.h"
 
 namespace {
-
-bool mapped(const std::string& library)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(library) != std::string::npos)
-            return true;
-    return false;
-}
 
 TEST(TextShapingLazy, PlainTextMapsNeitherLibraryAndShapedTextLoadsBoth)
 {
@@ -33,8 +24,8 @@ TEST(TextShapingLazy, PlainTextMapsNeitherLibraryAndShapedTextLoadsBoth)
     ASSERT_TRUE(TextOutA(dc, 0, 0, plain, static_cast<int>(std::string(plain).size())));
     ASSERT_GT(DrawTextA(dc, plain, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS), 0);
     ASSERT_TRUE(GetTextExtentPoint32A(dc, plain, static_cast<int>(std::string(plain).size()), &size));
-    EXPECT_FALSE(mapped("libharfbuzz"));
-    EXPECT_FALSE(mapped("libfribidi"));
+    EXPECT_FALSE(qtest::mapped_in_this_process("libharfbuzz"));
+    EXPECT_FALSE(qtest::mapped_in_this_process("libfribidi"));
 
     const char* arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
     ASSERT_TRUE(TextOutA(dc, 0, 0, arabic, 10));
@@ -42,8 +33,8 @@ TEST(TextShapingLazy, PlainTextMapsNeitherLibraryAndShapedTextLoadsBoth)
         win32::gdi::delete_dc(dc);
         GTEST_SKIP() << "HarfBuzz or FriBidi is not installed: scripts/setup.sh installs them";
     }
-    EXPECT_TRUE(mapped("libharfbuzz"));
-    EXPECT_TRUE(mapped("libfribidi"));
+    EXPECT_TRUE(qtest::mapped_in_this_process("libharfbuzz"));
+    EXPECT_TRUE(qtest::mapped_in_this_process("libfribidi"));
     win32::gdi::delete_dc(dc);
 }
 
