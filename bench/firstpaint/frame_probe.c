@@ -2,7 +2,8 @@
  * FIRSTPAINT_FD, the monotonic time of every SDL window-surface update to a shown window and of
  * the first time the program then blocks for events: in SDL's wait, or in a wait of its own that
  * asks SDL_HasEvents() whether anything is queued before it sleeps (and hears no). Both programs measured get the same probe,
- * so its own cost cancels out of the ratios. */
+ * so its own cost cancels out of the ratios. With FIRSTPAINT_STOP set, the program ends there (for
+ * counting instructions up to the first frame under callgrind, which writes its counts at exit). */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -50,6 +51,8 @@ static void before_wait(int timeout)
     if (presented && !settled && timeout != 0) {
         settled = 1;
         report("idle");
+        if (getenv("FIRSTPAINT_STOP"))
+            _exit(0);
     }
 }
 

@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Quorvel firstpaint firstpaint_bare firstpaint_probe >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target Quorvel firstpaint firstpaint_bare firstpaint_probe >/dev/null
 exec "$build/bench/firstpaint/firstpaint" "$@" "$build/bench/firstpaint/libfirstpaint_probe.so" \
   "$build/bench/firstpaint/firstpaint_bare" "$build/app/Quorvel"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Counts the instructions each of the two programs runs up to its first frame, under callgrind and
+# a private Xvfb: bench/firstpaint/callgrind.sh. Steadier than the times on a busy machine. The
+# profiles stay in $BUILD_DIR/bench/firstpaint/callgrind.{bare,program}.out for callgrind_annotate.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target Quorvel firstpaint_bare firstpaint_probe >/dev/null
+out=$build/bench/firstpaint
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null & echo "pid $!")
+read -r _ xvfb <&3
+read -r display <&3
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+declare -A total
+for name in bare program; do
+  if [[ $name == bare ]]; then target=$out/firstpaint_bare; else target=$build/app/Quorvel; fi
+  rm -f "$out/callgrind.$name.out"
+  DISPLAY=:$display SDL_VIDEODRIVER=x11 FIRSTPAINT_STOP=1 LD_PRELOAD=$(realpath "$out/libfirstpaint_probe.so") \
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$name.out" "$target" >/dev/null 2>&1 || true
+  total[$name]=$(sed -n 's/^summary: *//p' "$out/callgrind.$name.out")
+  printf '%-8s %14s instructions to the first frame\n' "$name" "${total[$name]}"
+done
+awk -v p="${total[program]}" -v b="${total[bare]}" 'BEGIN { printf "program / bare: %.3fx\n", p / b }'
