@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_OUTLINE_H
 
@@ -233,7 +234,7 @@ public:
         if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
             ave_char_width = scaled(os2->xAvgCharWidth, ppem, upem);
         else
-            ave_char_width = glyph_at(resolve(U'x')).advance;
+            ave_char_width = advance_at(resolve(U'x'));
         max_char_width = scaled(face_->max_advance_width, ppem, upem);
         weight = lf.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL;
         italic = lf.lfItalic != 0;
@@ -293,20 +294,49 @@ public:
                                                                                : std::string();
     }
 
+    int advance_at(GlyphRef ref) override
+    {
+        std::uint64_t key = glyph_key(ref);
+        auto it = advances_.find(key);
+        if (it != advances_.end())
+            return it->second;
+        int& advance = advances_[key];
+        FT_Face from = ft(ref.face);
+        if (!from)
+            return advance = 0;
+        // Loading a glyph with the light hinter rounds its scaled advance to whole pixels and
+        // changes it no further, so for an outline font without bitmaps the advance in font
+        // units, scaled as the loader scales it, gives the same figure without loading the glyph.
+        FT_Fixed units = 0;
+        if (FT_IS_SCALABLE(from) && !FT_HAS_FIXED_SIZES(from) && !FT_HAS_MULTIPLE_MASTERS(from) &&
+            FT_Get_Advances(from, ref.index, 1, FT_LOAD_NO_SCALE | FT_ADVANCE_FLAG_FAST_ONLY, &units) == 0) {
+            advance = static_cast<int>((FT_MulFix(units, from->size->metrics.x_scale) + 32) >> 6);
+        } else if (FT_Load_Glyph(from, ref.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
+            advance = static_cast<int>((from->glyph->advance.x + 32) >> 6);
+        } else {
+            return advance = 0;
+        }
+        if (emboldened)
+            ++advance;
+        return advance;
+    }
+
+    std::size_t rendered_glyphs() const override { return glyphs_.size(); }
+
     const Glyph& glyph_at(GlyphRef ref) override
     {
-        std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ref.face)) << 32) | ref.index;
+        std::uint64_t key = glyph_key(ref);
         auto it = glyphs_.find(key);
         if (it != glyphs_.end())
             return it->second;
         Glyph& g = glyphs_[key];
+        g.advance = advance_at(ref);
         FT_Face from = ft(ref.face);
         if (!from || FT_Load_Glyph(from, ref.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
             return g;
         FT_GlyphSlot slot = from->glyph;
         if (emboldened && slot->format == FT_GLYPH_FORMAT_OUTLINE)
             FT_Outline_Embolden(&slot->outline, 1 << 6);
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (emboldened ? 1 : 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;
@@ -328,6 +358,11 @@ public:
     }
 
 private:
+    static std::uint64_t glyph_key(GlyphRef ref)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ref.face)) << 32) | ref.index;
+    }
+
     struct Fallback {
         std::string file;
         FT_Face face = nullptr;
@@ -370,6 +405,7 @@ private:
     FT_Face face_;
     std::string file_;
     std::unordered_map<char32_t, GlyphRef> resolved_;
+    std::unordered_map<std::uint64_t, int> advances_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::unordered_map<char32_t, int> fallback_of_char_;
     std::map<std::string, int> fallback_slots_;
@@ -398,6 +434,8 @@ public:
         box_.advance = ave_char_width;
         return box_;
     }
+    int advance_at(GlyphRef) override { return ave_char_width; }
+    std::size_t rendered_glyphs() const override { return 0; }
 
 private:
     Glyph box_;

@@ -1,5 +1,6 @@
-// Fonts through fontconfig and FreeType: a face at one pixel size, with its metrics and a cache
-// of rendered (grey-scale) glyphs.
+// Fonts through fontconfig and FreeType: a face at one pixel size, with its metrics, the glyphs'
+// advances and a cache of rendered (grey-scale) glyphs. Measuring text needs only the advances, so
+// a glyph is rendered the first time it is drawn, not when it is measured.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,12 @@ public:
     // The face that has cp: 0 when the font has it, a fallback that has it, or -1 for none.
     virtual int face_with(char32_t cp) = 0;
     virtual bool has_char(int face, char32_t cp) = 0;
+    // The glyph rendered; its advance is advance_at's.
     virtual const Glyph& glyph_at(GlyphRef ref) = 0;
+    // The advance in whole pixels, as the light hinter loads the glyph, without rendering it.
+    virtual int advance_at(GlyphRef ref) = 0;
+    // How many glyphs have been rendered so far.
+    virtual std::size_t rendered_glyphs() const = 0;
     // The FreeType face (an FT_Face) behind a face number, for the shaper; null when none.
     virtual void* freetype_face(int face) = 0;
     virtual std::string file_of(int face) const = 0;
@@ -58,7 +64,7 @@ public:
     bool emboldened = false;  // bold drawn from a regular face: each glyph one pixel wider
 
     const Glyph& glyph(char32_t cp) { return glyph_at(resolve(cp)); }
-    int advance(char32_t cp) { return glyph(cp).advance; }
+    int advance(char32_t cp) { return advance_at(resolve(cp)); }
 
 protected:
     std::string face_name_;

@@ -73,7 +73,7 @@ struct Engines {
 hb_position_t hinted_advance(hb_font_t*, void* data, hb_codepoint_t glyph, void*)
 {
     auto* of = static_cast<Engines::FaceOf*>(data);
-    return of->font->glyph_at(GlyphRef{of->face, glyph}).advance * 64;
+    return of->font->advance_at(GlyphRef{of->face, glyph}) * 64;
 }
 
 // Null when either library or one of its calls is missing: text is then drawn on the plain path.
@@ -405,7 +405,7 @@ TextLine TextLine::lay_out(SizedFace& face, std::string_view text, const LayoutO
                 PlacedGlyph g;
                 bool tab = cps[k].cp == U'\t' && options.tab_width > 0;
                 g.glyph = face.resolve(tab ? U' ' : cps[k].cp);
-                g.advance = face.glyph_at(g.glyph).advance * 64;
+                g.advance = face.advance_at(g.glyph) * 64;
                 sources.push_back(k);
                 run.glyphs.push_back(g);
             }
