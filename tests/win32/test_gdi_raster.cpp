@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "gdi/raster.h"
 #include "gdi/style_painter.h"
 #include "gdi/utf8.h"
 #include "resource/icon.h"
@@ -53,6 +54,37 @@ struct Bitmap {
 COLORREF sys(int i)
 {
     return GetSysColor(i);
+}
+
+TEST(GdiCanvas, AMaskBlendsAsEachOfItsPixelsWouldThroughAClipOfSeveralRectangles)
+{
+    // A 9x7 mask with every kind of coverage: none, full, and partial levels in between.
+    constexpr int kW = 9, kH = 7;
+    std::vector<std::uint8_t> mask(kW * kH);
+    for (int i = 0; i < kW * kH; ++i)
+        mask[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : (i * 37) % 256);
+    // A clip with a hole and a separate piece, so that the mask crosses several rectangles.
+    win32::gdi::Region clip(RECT{2, 2, 18, 14});
+    clip.subtract(RECT{6, 5, 10, 8});
+    clip.add(RECT{20, 0, 24, 4});
+    struct Case {
+        int x, y;
+    } cases[] = {{4, 3}, {-3, -2}, {16, 10}, {17, -4}, {30, 30}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        std::vector<std::uint32_t> a(24 * 16), b(24 * 16);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFF;
+        win32::gdi::Canvas each({a.data(), 24, 16, 24}, clip);
+        win32::gdi::Canvas whole({b.data(), 24, 16, 24}, clip);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                each.blend(c.x + x, c.y + y, 0x00A05010, mask[y * kW + x]);
+        whole.blend_mask(c.x, c.y, kW, kH, mask.data(), 0x00A05010);
+        EXPECT_EQ(a, b);
+        RECT da = each.damage(), db = whole.damage();
+        EXPECT_TRUE(EqualRect(&da, &db)) << db.left << "," << db.top << "," << db.right << "," << db.bottom;
+    }
 }
 
 TEST(GdiEdges, RaisedAndSunkenEdgesUseTheClassicColours)

@@ -87,6 +87,36 @@ void Canvas::blend(int x, int y, std::uint32_t pixel, unsigned coverage)
     note(RECT{x, y, x + 1, y + 1});
 }
 
+void Canvas::blend_mask(int x0, int y0, int width, int height, const std::uint8_t* coverage, std::uint32_t pixel)
+{
+    if (!coverage || width <= 0 || height <= 0)
+        return;
+    const RECT box{x0, y0, x0 + width, y0 + height};
+    const std::uint32_t solid = pixel & 0x00FFFFFF;
+    for (const RECT& c : clip_.rects()) {
+        RECT r = rect_intersection(box, c);
+        if (rect_empty(r))
+            continue;
+        // What changed: the bounds of the pixels with any coverage.
+        RECT changed{r.right, r.bottom, r.left, r.top};
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::uint8_t* src = coverage + static_cast<std::size_t>(y - y0) * width;
+            std::uint32_t* row = buffer_.row(y);
+            for (int x = r.left; x < r.right; ++x) {
+                unsigned a = src[x - x0];
+                if (a == 0)
+                    continue;
+                row[x] = a >= 255 ? solid : mix(row[x], pixel, a);
+                changed.left = std::min<LONG>(changed.left, x);
+                changed.right = std::max<LONG>(changed.right, x + 1);
+                changed.top = std::min<LONG>(changed.top, y);
+                changed.bottom = y + 1;
+            }
+        }
+        note(changed);
+    }
+}
+
 void Canvas::draw_argb(int x0, int y0, int width, int height, const std::uint32_t* argb)
 {
     if (!argb || width <= 0 || height <= 0)

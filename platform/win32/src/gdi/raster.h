@@ -35,6 +35,9 @@ public:
     bool get(int x, int y, std::uint32_t& pixel) const;
     // Blends pixel over the destination with coverage 0..255 (anti-aliased glyphs).
     void blend(int x, int y, std::uint32_t pixel, unsigned coverage);
+    // Blends pixel through a width*height mask of coverages (a glyph) placed at x, y: the same as
+    // blend() for each of its pixels, clipped once per rectangle of the clip.
+    void blend_mask(int x, int y, int width, int height, const std::uint8_t* coverage, std::uint32_t pixel);
     // Draws 0xAARRGGBB pixels with their alpha.
     void draw_argb(int x, int y, int width, int height, const std::uint32_t* argb);
 

@@ -44,11 +44,7 @@ int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std:
     for (std::size_t i = 0; i < chars.size(); ++i) {
         GlyphRef ref = face.resolve(chars[i].cp);
         const Glyph& g = face.glyph_at(ref);
-        int gx = x + g.left;
-        int gy = baseline - g.top;
-        for (int row = 0; row < g.height; ++row)
-            for (int col = 0; col < g.width; ++col)
-                canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
+        canvas.blend_mask(x + g.left, baseline - g.top, g.width, g.height, g.coverage.data(), pixel);
         int adv = advances ? (*advances)[i] : g.advance;
         PlacedGlyph placed;
         placed.glyph = ref;
@@ -86,11 +82,7 @@ void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int
             const Glyph& g = face.glyph_at(placed.glyph);
             int ox = x + placed.x();
             int oy = baseline - ((placed.y_offset + 32) >> 6);
-            int gx = ox + g.left;
-            int gy = oy - g.top;
-            for (int row = 0; row < g.height; ++row)
-                for (int col = 0; col < g.width; ++col)
-                    canvas.blend(gx + col, gy + row, pixel, g.coverage[static_cast<std::size_t>(row) * g.width + col]);
+            canvas.blend_mask(ox + g.left, oy - g.top, g.width, g.height, g.coverage.data(), pixel);
             PlacedGlyph seen = placed;
             if (origin && seen.cluster < origin->size())
                 seen.cluster = (*origin)[seen.cluster];
