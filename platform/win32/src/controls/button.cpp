@@ -161,7 +161,8 @@ void paint(HWND hwnd, ButtonState* st)
         parent_brush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
         style::paint_group_box(dc, rc, text, on);
     } else {
-        FillRect(dc, &rc, parent_brush(hwnd, dc, WM_CTLCOLORBTN, COLOR_BTNFACE));
+        // The painter fills the whole control with the face colour itself.
+        parent_brush(hwnd, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
         style::paint_check_box(dc, rc, text, {st->check != BST_UNCHECKED, st->pushed, st->focused, on});
     }
     EndPaint(hwnd, &ps);

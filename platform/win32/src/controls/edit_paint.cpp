@@ -40,14 +40,16 @@ void paint(HWND hwnd, EditState* st)
     bool read_only = w->style & ES_READONLY;
     HBRUSH brush = parent_brush(hwnd, dc, (on && !read_only) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
                                 (on && !read_only) ? COLOR_WINDOW : COLOR_BTNFACE);
-    FillRect(dc, &rc, brush);
     if ((w->style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE)) {
+        // The frame's two rings and the fill inside them cover the whole control.
         style::paint_edit_frame(dc, rc, on);
         if (read_only && on) {
             RECT inner = rc;
             InflateRect(&inner, -dpi_scale(2), -dpi_scale(2));
             FillRect(dc, &inner, brush);
         }
+    } else {
+        FillRect(dc, &rc, brush);
     }
     if (!on)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));

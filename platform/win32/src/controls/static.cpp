@@ -28,8 +28,10 @@ void paint(HWND hwnd, StaticState* st)
     GetClientRect(hwnd, &rc);
     if (HFONT font = font_of(hwnd))
         SelectObject(dc, font);
-    FillRect(dc, &rc, parent_brush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
+    HBRUSH brush = parent_brush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
     if (kind_of(hwnd) == SS_ICON) {
+        // Text is drawn over a background the painter fills itself; an icon is not.
+        FillRect(dc, &rc, brush);
         if (st->icon)
             DrawIcon(dc, 0, 0, st->icon);
     } else {
