@@ -1,6 +1,7 @@
 #include "gdi/raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace win32::gdi {
 
@@ -31,8 +32,16 @@ void Canvas::fill(const RECT& target, std::uint32_t pixel)
         RECT r = rect_intersection(target, c);
         if (rect_empty(r))
             continue;
-        for (int y = r.top; y < r.bottom; ++y)
-            std::fill(buffer_.row(y) + r.left, buffer_.row(y) + r.right, pixel);
+        // The first row filled, the others copied from it: the copy goes many pixels at a time.
+        std::uint32_t* first = buffer_.row(r.top) + r.left;
+        std::size_t width = static_cast<std::size_t>(r.right - r.left);
+        std::fill(first, first + width, pixel);
+        for (int y = r.top + 1; y < r.bottom; ++y) {
+            if (width >= 8)
+                std::memcpy(buffer_.row(y) + r.left, first, width * sizeof *first);
+            else
+                std::fill(buffer_.row(y) + r.left, buffer_.row(y) + r.right, pixel);
+        }
         note(r);
     }
 }
