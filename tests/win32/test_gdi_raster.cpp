@@ -87,6 +87,36 @@ TEST(GdiCanvas, AMaskBlendsAsEachOfItsPixelsWouldThroughAClipOfSeveralRectangles
     }
 }
 
+TEST(GdiCanvas, BlendingRoundsEveryChannelToTheNearestLevel)
+{
+    // Every destination level (across) under every coverage (down), for every ink level, each
+    // channel checked against (ink * a + dst * (255 - a) + 127) / 255.
+    std::vector<std::uint8_t> mask(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            mask[y * 256 + x] = static_cast<std::uint8_t>(y);
+    std::vector<std::uint32_t> pixels(256 * 256);
+    auto dst = [](unsigned x) { return (x << 16) | ((255 - x) << 8) | ((x * 7) & 0xFF); };
+    auto expect = [](unsigned d, unsigned s, unsigned a) { return (s * a + d * (255 - a) + 127) / 255; };
+    int wrong = 0;
+    for (unsigned ink = 0; ink < 256; ++ink) {
+        for (int y = 0; y < 256; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                pixels[y * 256 + x] = dst(x);
+        win32::gdi::Canvas canvas({pixels.data(), 256, 256, 256}, win32::gdi::Region(RECT{0, 0, 256, 256}));
+        std::uint32_t pixel = (ink << 16) | (((ink * 3) & 0xFF) << 8) | (255 - ink);
+        canvas.blend_mask(0, 0, 256, 256, mask.data(), pixel);
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned x = 0; x < 256; ++x) {
+                std::uint32_t got = pixels[a * 256 + x], d = dst(x);
+                for (int shift : {0, 8, 16})
+                    if (((got >> shift) & 0xFF) != expect((d >> shift) & 0xFF, (pixel >> shift) & 0xFF, a))
+                        ++wrong;
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GdiEdges, RaisedAndSunkenEdgesUseTheClassicColours)
 {
     struct Case {

@@ -77,14 +77,16 @@ bool Canvas::get(int x, int y, std::uint32_t& pixel) const
     return true;
 }
 
+// (s * a + d * (255 - a) + 127) / 255 for each channel, red and blue side by side in one word:
+// no lane can carry into the next, and (v + 1 + (v >> 8)) >> 8 is v / 255 for every v below 65535.
 static std::uint32_t mix(std::uint32_t dst, std::uint32_t src, unsigned a)
 {
-    auto channel = [&](int shift) {
-        unsigned d = (dst >> shift) & 0xFF;
-        unsigned s = (src >> shift) & 0xFF;
-        return ((s * a + d * (255 - a) + 127) / 255) << shift;
-    };
-    return channel(16) | channel(8) | channel(0);
+    const unsigned na = 255 - a;
+    std::uint32_t rb = (src & 0x00FF00FF) * a + (dst & 0x00FF00FF) * na + 0x007F007F;
+    std::uint32_t g = ((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * na + 0x7F;
+    rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
+    return rb | (g << 8);
 }
 
 void Canvas::blend(int x, int y, std::uint32_t pixel, unsigned coverage)
@@ -111,13 +113,18 @@ void Canvas::blend_mask(int x0, int y0, int width, int height, const std::uint8_
         for (int y = r.top; y < r.bottom; ++y) {
             const std::uint8_t* src = coverage + static_cast<std::size_t>(y - y0) * width;
             std::uint32_t* row = buffer_.row(y);
+            int first = r.right, last = r.left;
             for (int x = r.left; x < r.right; ++x) {
                 unsigned a = src[x - x0];
                 if (a == 0)
                     continue;
                 row[x] = a >= 255 ? solid : mix(row[x], pixel, a);
-                changed.left = std::min<LONG>(changed.left, x);
-                changed.right = std::max<LONG>(changed.right, x + 1);
+                first = std::min(first, x);
+                last = x + 1;
+            }
+            if (first < last) {
+                changed.left = std::min<LONG>(changed.left, first);
+                changed.right = std::max<LONG>(changed.right, last);
                 changed.top = std::min<LONG>(changed.top, y);
                 changed.bottom = y + 1;
             }
