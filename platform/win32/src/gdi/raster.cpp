@@ -79,7 +79,7 @@ bool Canvas::get(int x, int y, std::uint32_t& pixel) const
 
 // (s * a + d * (255 - a) + 127) / 255 for each channel, red and blue side by side in one word:
 // no lane can carry into the next, and (v + 1 + (v >> 8)) >> 8 is v / 255 for every v below 65535.
-static std::uint32_t mix(std::uint32_t dst, std::uint32_t src, unsigned a)
+static inline std::uint32_t mix(std::uint32_t dst, std::uint32_t src, unsigned a)
 {
     const unsigned na = 255 - a;
     std::uint32_t rb = (src & 0x00FF00FF) * a + (dst & 0x00FF00FF) * na + 0x007F007F;
