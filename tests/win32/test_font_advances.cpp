@@ -93,13 +93,15 @@ struct FontCase {
     bool italic;
 };
 
-// The dialog font in each style, and the face it falls back to when Liberation is missing.
+// The dialog font in each style, the face it falls back to when Liberation is missing, and a
+// face of another format (PostScript outlines, where fontconfig finds them).
 const FontCase kFonts[] = {
     {"MS Shell Dlg", FW_NORMAL, false},
     {"MS Shell Dlg", FW_BOLD, false},
     {"MS Shell Dlg", FW_NORMAL, true},
     {"DejaVu Sans", FW_NORMAL, false},
     {"DejaVu Sans", FW_BOLD, false},
+    {"Nimbus Sans", FW_NORMAL, false},
 };
 
 class FreeType {
