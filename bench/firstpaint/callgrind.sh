@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the instructions each of the two programs runs up to its first frame, under callgrind and
-# a private Xvfb: bench/firstpaint/callgrind.sh. Steadier than the times on a busy machine. The
-# profiles stay in $BUILD_DIR/bench/firstpaint/callgrind.{bare,program}.out for callgrind_annotate.
+# a private Xvfb, and where the difference lies, library by library: bench/firstpaint/callgrind.sh.
+# Steadier than the times on a busy machine. The profiles stay in
+# $BUILD_DIR/bench/firstpaint/callgrind.{bare,program}.out for callgrind_annotate.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
@@ -22,3 +23,21 @@ for name in bare program; do
   printf '%-8s %14s instructions to the first frame\n' "$name" "${total[$name]}"
 done
 awk -v p="${total[program]}" -v b="${total[bare]}" 'BEGIN { printf "program / bare: %.3fx\n", p / b }'
+
+# Each function's own instructions, summed by the object it is in (the executable itself as one);
+# code inlined from a header is shown under that header when callgrind names no object.
+by_object() {
+  callgrind_annotate --auto=no --threshold=100 "$1" 2>/dev/null |
+    awk -v exe="$2" '/^ *[0-9,]+ +\( *[0-9.]+%\) / && !/PROGRAM TOTALS/ {
+      n = $1; gsub(",", "", n); line = $0; sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, "", line)
+      if (match(line, /\[\/[^]]*\] *$/)) { o = substr(line, RSTART + 1, RLENGTH - 2); sub(/\] *$/, "", o) }
+      else { o = line; sub(/:.*/, "", o); o = "inlined from " o }
+      if (o == exe) o = "(the executable)"
+      sum[o] += n
+    } END { for (o in sum) print sum[o] "\t" o }'
+}
+echo "difference by object (program - bare), over 10000 instructions:"
+join -t $'\t' -j 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 \
+  <(by_object "$out/callgrind.bare.out" "$(realpath "$out/firstpaint_bare")" | sort -t $'\t' -k 2) \
+  <(by_object "$out/callgrind.program.out" "$(realpath "$build/app/Quorvel")" | sort -t $'\t' -k 2) |
+  awk -F '\t' '{ d = $3 - $2; if (d > 10000 || d < -10000) printf "%+12d  %s\n", d, $1 }' | sort -rn
