@@ -1,10 +1,13 @@
 #include "gdi/font.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <strings.h>
@@ -254,6 +257,8 @@ public:
 
     GlyphRef resolve(char32_t cp) override
     {
+        if (cp < kLatin && latin_known_[cp])
+            return latin_[cp];
         auto it = resolved_.find(cp);
         if (it != resolved_.end())
             return it->second;
@@ -266,7 +271,12 @@ public:
         }
         if (ref.index == 0 && cp == U'\uFFFD')
             ref = GlyphRef{0, FT_Get_Char_Index(face_, U'?')};
-        resolved_[cp] = ref;
+        if (cp < kLatin) {
+            latin_[cp] = ref;
+            latin_known_[cp] = true;
+        } else {
+            resolved_[cp] = ref;
+        }
         return ref;
     }
 
@@ -296,11 +306,18 @@ public:
 
     int advance_at(GlyphRef ref) override
     {
-        std::uint64_t key = glyph_key(ref);
-        auto it = advances_.find(key);
-        if (it != advances_.end())
-            return it->second;
-        int& advance = advances_[key];
+        // The font's own glyphs by index, the fallback faces' by key.
+        int* slot = nullptr;
+        if (ref.face == 0 && ref.index < static_cast<FT_ULong>(face_->num_glyphs)) {
+            if (own_advances_.empty())
+                own_advances_.assign(static_cast<std::size_t>(face_->num_glyphs), kUnknown);
+            slot = &own_advances_[ref.index];
+        } else {
+            slot = &advances_.try_emplace(glyph_key(ref), kUnknown).first->second;
+        }
+        if (*slot != kUnknown)
+            return *slot;
+        int& advance = *slot;
         FT_Face from = ft(ref.face);
         if (!from)
             return advance = 0;
@@ -404,7 +421,14 @@ private:
 
     FT_Face face_;
     std::string file_;
+    // What most text uses is looked up without hashing: the first 256 characters, and the
+    // advances of the font's own glyphs.
+    static constexpr char32_t kLatin = 256;
+    static constexpr int kUnknown = std::numeric_limits<int>::min();
+    std::array<GlyphRef, kLatin> latin_{};
+    std::bitset<kLatin> latin_known_;
     std::unordered_map<char32_t, GlyphRef> resolved_;
+    std::vector<int> own_advances_;
     std::unordered_map<std::uint64_t, int> advances_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::unordered_map<char32_t, int> fallback_of_char_;
