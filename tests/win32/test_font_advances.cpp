@@ -164,6 +164,30 @@ TEST(FontAdvances, MatchTheLoadedAndRenderedGlyphsAt96And192Dpi)
         }
 }
 
+TEST(FontAdvances, EveryGlyphOfTheDialogFontAdvancesAsTheLoadedGlyphDoes)
+{
+    FreeType ft;
+    for (int dpi : {96, 192})
+        for (const FontCase& c : kFonts) {
+            if (std::strcmp(c.face, "MS Shell Dlg") != 0)
+                continue;
+            SizedFace* face = win32::gdi::realize_font(dialog_font(8, dpi, c.face, c.weight, c.italic), dpi);
+            ASSERT_NE(face, nullptr);
+            if (face->file_of(0).empty())
+                GTEST_SKIP() << "no font installed";
+            FT_Face own = ft.open(face->file_of(0), face->pixel_size);
+            ASSERT_NE(own, nullptr) << face->file_of(0);
+            int wrong = 0;
+            for (FT_Long index = 0; index < own->num_glyphs; ++index) {
+                ASSERT_EQ(FT_Load_Glyph(own, static_cast<FT_UInt>(index), FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT), 0);
+                int loaded = static_cast<int>((own->glyph->advance.x + 32) >> 6) + (face->emboldened ? 1 : 0);
+                if (face->advance_at({0, static_cast<unsigned>(index)}) != loaded)
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << face->file_of(0) << " at " << dpi << " dpi, of " << own->num_glyphs << " glyphs";
+        }
+}
+
 TEST(FontAdvances, ExtentsOfTheDialogTextsAreTheSumsOfTheRenderedAdvances)
 {
     FreeType ft;
