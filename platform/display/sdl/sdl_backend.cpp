@@ -192,6 +192,34 @@ void SdlBackend::report_lost_windows() {
             if (w->xid == xid && w->visible) centre_frame(*w);
     }
     x_->renew_grab();
+    const std::vector<XButtonEvent> kept = x_->take_releases_kept_from_sdl(SDL_GetMouseState(nullptr, nullptr));
+    for (const XButtonEvent& release : kept) {
+        // A press on a pop-up released outside the program: the window layer hears the release
+        // as a click outside below; SDL, which saw the press, is told too, while the pop-up is
+        // still there for it, or it would drop the button's next press as a repeat. Then that
+        // the pointer is outside (SDL takes a release for one where it last saw the pointer,
+        // and would not see it move when it next enters the pop-up).
+        XEvent left{};
+        XCrossingEvent& c = left.xcrossing;
+        c.type = LeaveNotify;
+        c.display = release.display;
+        c.window = release.window;
+        c.root = release.root;
+        c.time = release.time;
+        c.x = release.x;
+        c.y = release.y;
+        c.x_root = release.x_root;
+        c.y_root = release.y_root;
+        c.mode = NotifyNormal;
+        c.detail = NotifyAncestor;
+        c.same_screen = True;
+        x_->put_back(left);
+        XEvent up{};
+        up.xbutton = release;
+        x_->put_back(up);
+        silent_releases_ |= SDL_BUTTON(release.button);
+    }
+    if (!kept.empty()) SDL_PumpEvents();
     for (const XLink::OutsideClick& click : x_->take_outside_clicks()) {
         for (auto& [id, w] : windows_) {
             if (w->xid != click.window) continue;
