@@ -551,6 +551,31 @@ TEST_F(SdlOnX, AGrabTakenByAnotherClientEndsTheButtonsHeldOutsideTheWindow) {
         << "the next press was dropped";
 }
 
+// Another client's grab that took the pointer with no button down (and ended), read together with
+// the press that follows it: that press and its release are a click, not a gesture's end.
+TEST_F(SdlOnX, APressAfterAGrabTakenWithNoButtonDownIsAClick) {
+    std::string xid;
+    const display::SurfaceId id = open({300, 500, 100, 60}, kGrey, &xid);
+    focus(xid);
+    xt::run("xdotool mousemove 350 530");
+    xt::drain(*backend);
+    xt::send_grab_taken(std::stoul(xid), 50, 30, false);
+    xt::run("xdotool mousedown 1");
+    // Taken without waiting first, so that the crossing is read with the press, and the press
+    // is handled before the crossing is.
+    Event down;
+    for (int i = 0; i < 500 && !(backend->poll_event(down) && down.type == EventType::MouseDown); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(down.type, EventType::MouseDown);
+    EXPECT_EQ(down.surface, id);
+    xt::run("xdotool mouseup 1");
+    Event up;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return up = e, e.type == EventType::MouseUp; }));
+    EXPECT_EQ(up.surface, id);
+    EXPECT_EQ(up.x, 50) << "the release was made up";
+    EXPECT_EQ(up.y, 30);
+}
+
 TEST_F(SdlOnX, DraggingReportsHeldButtons) {
     const Rect frame{100, 600, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);

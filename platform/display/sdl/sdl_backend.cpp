@@ -236,9 +236,11 @@ void SdlBackend::report_lost_windows() {
         // the grabbing client, and SDL would otherwise take the next press of one of them for
         // a repeat and drop it. Through SDL's own queue, so that its idea of the buttons is
         // right again too.
+        // Only those the server says were down when the grab began: a press that SDL took
+        // after it (read with the crossing, once the grab had ended) is the user's next click.
         const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
         for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_RIGHT; ++button) {
-            if (!(held & SDL_BUTTON(button))) continue;
+            if (!(held & SDL_BUTTON(button)) || !(grab.state & (Button1Mask << (button - 1)))) continue;
             XEvent release{};
             XButtonEvent& b = release.xbutton;
             b.type = ButtonRelease;
