@@ -192,13 +192,16 @@ void SdlBackend::report_lost_windows() {
             if (w->xid == xid && w->visible) centre_frame(*w);
     }
     x_->renew_grab();
-    const std::vector<XButtonEvent> kept = x_->take_releases_kept_from_sdl(SDL_GetMouseState(nullptr, nullptr));
-    for (const XButtonEvent& release : kept) {
+    bool told_sdl = false;
+    for (const XButtonEvent& release : x_->take_releases_kept_from_sdl(SDL_GetMouseState(nullptr, nullptr))) {
         // A press on a pop-up released outside the program: the window layer hears the release
         // as a click outside below; SDL, which saw the press, is told too, while the pop-up is
-        // still there for it, or it would drop the button's next press as a repeat. Then that
-        // the pointer is outside (SDL takes a release for one where it last saw the pointer,
-        // and would not see it move when it next enters the pop-up).
+        // still there for it (SDL drops events of a window it no longer has), or it would drop
+        // the button's next press as a repeat. Then that the pointer is outside: SDL takes a
+        // release for one where it last saw the pointer, and would not see it move when it
+        // next enters the pop-up.
+        if (std::none_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->xid == release.window; }))
+            continue;
         XEvent left{};
         XCrossingEvent& c = left.xcrossing;
         c.type = LeaveNotify;
@@ -218,8 +221,9 @@ void SdlBackend::report_lost_windows() {
         up.xbutton = release;
         x_->put_back(up);
         silent_releases_ |= SDL_BUTTON(release.button);
+        told_sdl = true;
     }
-    if (!kept.empty()) SDL_PumpEvents();
+    if (told_sdl) SDL_PumpEvents();
     for (const XLink::OutsideClick& click : x_->take_outside_clicks()) {
         for (auto& [id, w] : windows_) {
             if (w->xid != click.window) continue;
