@@ -292,6 +292,8 @@ bool XLink::filter(const XEvent& e)
         const bool outside = grabbed_ && b.window == grabbed_ &&
                              (b.x < 0 || b.y < 0 || b.x >= grab_width_ || b.y >= grab_height_);
         if (!outside) {
+            // SDL hears this one: a release kept from it earlier is no longer its latest word
+            // on the button.
             unreleased_[b.button - Button1].reset();
             return true;
         }
