@@ -457,7 +457,8 @@ TEST_F(SdlOnX, AClickOnAPopupAndTheNextOneInItsOwnerArriveWhereTheyWereMade) {
     xt::run("xdotool mousemove 250 260 click 3");
     std::vector<Event> seen;
     ASSERT_TRUE(xt::pump_until(*backend, [](const Event& got) { return got.type == EventType::MouseUp; }, &seen));
-    const auto down = std::find_if(seen.begin(), seen.end(), [](const Event& got) { return got.type == EventType::MouseDown; });
+    const auto down =
+        std::find_if(seen.begin(), seen.end(), [](const Event& got) { return got.type == EventType::MouseDown; });
     ASSERT_NE(down, seen.end()) << "the press in the owner was lost";
     EXPECT_EQ(down->surface, owner);
     EXPECT_EQ(down->button, display::ButtonRight);
@@ -492,7 +493,8 @@ TEST_F(SdlOnX, APressOnAPopupReleasedOutsideTheProgramEndsThere) {
     xt::run("xdotool mousemove 280 250 click 1");
     seen.clear();
     ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; }, &seen));
-    const auto down = std::find_if(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; });
+    const auto down =
+        std::find_if(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; });
     ASSERT_NE(down, seen.end()) << "the next press on the pop-up was dropped";
     EXPECT_EQ(down->surface, popup);
     EXPECT_EQ(down->x, 30);

@@ -200,8 +200,8 @@ void SdlBackend::report_lost_windows() {
         // the button's next press as a repeat. Then that the pointer is outside: SDL takes a
         // release for one where it last saw the pointer, and would not see it move when it
         // next enters the pop-up.
-        if (std::none_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->xid == release.window; }))
-            continue;
+        const auto same = [&](const auto& w) { return w.second->xid == release.window; };
+        if (std::none_of(windows_.begin(), windows_.end(), same)) continue;
         XEvent left{};
         XCrossingEvent& c = left.xcrossing;
         c.type = LeaveNotify;
