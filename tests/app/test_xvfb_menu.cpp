@@ -265,13 +265,6 @@ TEST_F(MenuOnX, CopyInOneFieldAndPasteInAnotherThroughTheMenuAndEscClosesIt)
     const RECT field = layout.controls.at(IDC_EDIT_LPARAM);
     click_in_window(field.left + 12, lparam.y, 3);
     menu = wait_for_menu();
-    if (menu.empty()) {
-        // Known fault, not yet mended: on a loaded machine a right click soon after a menu
-        // closed by a click on its item is sometimes lost. One more click must open it.
-        std::fprintf(stderr, "note: a right click after the Paste menu was lost; trying once more\n");
-        click_in_window(field.left + 12, lparam.y, 3);
-        menu = wait_for_menu();
-    }
     ASSERT_FALSE(menu.empty()) << "no menu opened on the second right click in 1004";
     if (const char* shot = std::getenv("QUORVEL_MENU_SCREENSHOT"))
         picture_of_window_and(menu, layout.image.width, layout.image.height, shot);

@@ -189,7 +189,7 @@ void send_from_missing_window(unsigned long window, const std::vector<std::strin
     XCloseDisplay(dpy);
 }
 
-void send_grab_taken(unsigned long window, int x, int y) {
+void send_grab_taken(unsigned long window, int x, int y, bool left_held) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return;
     XEvent e{};
@@ -200,7 +200,7 @@ void send_grab_taken(unsigned long window, int x, int y) {
     c.mode = NotifyGrab;
     c.detail = NotifyAncestor;
     c.same_screen = True;
-    c.state = Button1Mask;
+    c.state = left_held ? Button1Mask : 0;
     c.x = x;
     c.y = y;
     XSendEvent(dpy, window, False, LeaveWindowMask, &e);

@@ -52,9 +52,9 @@ std::optional<std::string> read_selection_whole(const std::string& selection);
 void send_from_missing_window(unsigned long window, const std::vector<std::string>& message_types);
 
 // Tells a window, as the server does when another client grabs the pointer from it, that the
-// pointer left it for that grab (LeaveNotify in grab mode, with the left button held, the
-// pointer at x, y of the window).
-void send_grab_taken(unsigned long window, int x, int y);
+// pointer left it for that grab (LeaveNotify in grab mode, with the left button held unless
+// told otherwise, the pointer at x, y of the window).
+void send_grab_taken(unsigned long window, int x, int y, bool left_held = true);
 
 // Whether another client can grab the pointer now (it lets go at once): false while a client
 // holds a grab of its own.

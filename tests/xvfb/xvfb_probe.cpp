@@ -55,6 +55,22 @@ protected:
             for (int x = r.x; x < r.x + r.width; ++x) px.row(y)[x] = colour;
     }
 
+    // A shown pop-up of `owner`, red, as a menu's window is.
+    display::SurfaceId shown_popup(display::SurfaceId owner, const Rect& frame) {
+        display::SurfaceDesc desc;
+        desc.frame = frame;
+        desc.title = xt::unique_title("popup");
+        desc.owner = owner;
+        desc.app_window = false;
+        desc.popup = true;
+        const display::SurfaceId id = backend->create_surface(desc);
+        if (!id) return 0;
+        fill(id, {0, 0, frame.width, frame.height}, kRed);
+        backend->show(id, true);
+        xt::drain(*backend);
+        return id;
+    }
+
     // The X server delivers the focus change before any key that follows it.
     void focus(const std::string& xid) { xt::run("timeout 10 xdotool windowfocus --sync " + xid); }
 
@@ -409,6 +425,83 @@ TEST_F(SdlOnX, AShownPopupHearsPressesOutsideTheProgramAndLeavesNoGrabBehind) {
     }
 }
 
+// A click on a pop-up whose release comes after the press was handled (a slow program, or a user
+// who holds the button), then a click in its owner once the pop-up is gone: both arrive where
+// they were made, and the pop-up keeps its grab meanwhile. The pop-up reaches beyond its owner,
+// so that the owner is entered anew afterwards.
+TEST_F(SdlOnX, AClickOnAPopupAndTheNextOneInItsOwnerArriveWhereTheyWereMade) {
+    std::string owner_xid;
+    const display::SurfaceId owner = open({200, 200, 200, 150}, kGrey, &owner_xid);
+    focus(owner_xid);
+    const display::SurfaceId popup = shown_popup(owner, {380, 330, 60, 40});
+    ASSERT_NE(popup, 0u);
+
+    xt::run("xdotool mousemove 430 360");
+    xt::drain(*backend);
+    xt::run("xdotool mousedown 1");
+    Event e;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& got) { return e = got, got.type == EventType::MouseDown; }));
+    EXPECT_EQ(e.surface, popup);
+    EXPECT_EQ(e.x, 50);
+    EXPECT_EQ(e.y, 30);
+    xt::run("xdotool mouseup 1");
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& got) { return e = got, got.type == EventType::MouseUp; }));
+    EXPECT_EQ(e.surface, popup);
+    EXPECT_EQ(e.x, 50);
+    EXPECT_EQ(e.y, 30);
+    EXPECT_FALSE(xt::pointer_grab_free()) << "the pop-up's grab did not outlast the click";
+    // Gone, as a menu's window goes when the menu closes.
+    backend->destroy_surface(popup);
+    xt::drain(*backend);
+
+    xt::run("xdotool mousemove 250 260 click 3");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& got) { return got.type == EventType::MouseUp; }, &seen));
+    const auto down =
+        std::find_if(seen.begin(), seen.end(), [](const Event& got) { return got.type == EventType::MouseDown; });
+    ASSERT_NE(down, seen.end()) << "the press in the owner was lost";
+    EXPECT_EQ(down->surface, owner);
+    EXPECT_EQ(down->button, display::ButtonRight);
+    EXPECT_EQ(down->x, 50);
+    EXPECT_EQ(down->y, 60);
+    EXPECT_EQ(seen.back().surface, owner);
+    EXPECT_EQ(seen.back().x, 50) << "the release must be a click in the owner";
+    EXPECT_EQ(seen.back().y, 60);
+}
+
+// A press on a pop-up that is released outside the program: the release comes as one outside
+// the pop-up, where it was made, and the next press on the pop-up is not taken for a repeat.
+TEST_F(SdlOnX, APressOnAPopupReleasedOutsideTheProgramEndsThere) {
+    std::string owner_xid;
+    const display::SurfaceId owner = open({200, 200, 200, 150}, kGrey, &owner_xid);
+    focus(owner_xid);
+    const display::SurfaceId popup = shown_popup(owner, {250, 230, 60, 40});
+    ASSERT_NE(popup, 0u);
+    xt::run("xdotool mousemove 270 240");
+    xt::drain(*backend);
+
+    xt::run("xdotool mousedown 1");
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return e.type == EventType::MouseDown; }));
+    xt::run("xdotool mousemove 900 700 mouseup 1");
+    std::vector<Event> seen;
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; }, &seen));
+    EXPECT_EQ(seen.back().surface, popup);
+    EXPECT_EQ(seen.back().x, 900 - 250);
+    EXPECT_EQ(seen.back().y, 700 - 230);
+    for (const Event& e : xt::drain(*backend)) EXPECT_NE(e.type, EventType::MouseUp) << "one release, told twice";
+
+    xt::run("xdotool mousemove 280 250 click 1");
+    seen.clear();
+    ASSERT_TRUE(xt::pump_until(*backend, [](const Event& e) { return e.type == EventType::MouseUp; }, &seen));
+    const auto down =
+        std::find_if(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; });
+    ASSERT_NE(down, seen.end()) << "the next press on the pop-up was dropped";
+    EXPECT_EQ(down->surface, popup);
+    EXPECT_EQ(down->x, 30);
+    EXPECT_EQ(down->y, 20);
+    backend->destroy_surface(popup);
+}
+
 TEST_F(SdlOnX, ClicksArriveInSurfacePixelsWithTheirButton) {
     const Rect frame{500, 400, 200, 100};
     const display::SurfaceId id = open(frame, kGrey);
@@ -458,6 +551,31 @@ TEST_F(SdlOnX, AGrabTakenByAnotherClientEndsTheButtonsHeldOutsideTheWindow) {
     EXPECT_EQ(seen.back().y, 30);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Event& e) { return e.type == EventType::MouseDown; }))
         << "the next press was dropped";
+}
+
+// Another client's grab that took the pointer with no button down (and ended), read together with
+// the press that follows it: that press and its release are a click, not a gesture's end.
+TEST_F(SdlOnX, APressAfterAGrabTakenWithNoButtonDownIsAClick) {
+    std::string xid;
+    const display::SurfaceId id = open({300, 500, 100, 60}, kGrey, &xid);
+    focus(xid);
+    xt::run("xdotool mousemove 350 530");
+    xt::drain(*backend);
+    xt::send_grab_taken(std::stoul(xid), 50, 30, false);
+    xt::run("xdotool mousedown 1");
+    // Taken without waiting first, so that the crossing is read with the press, and the press
+    // is handled before the crossing is.
+    Event down;
+    for (int i = 0; i < 500 && !(backend->poll_event(down) && down.type == EventType::MouseDown); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(down.type, EventType::MouseDown);
+    EXPECT_EQ(down.surface, id);
+    xt::run("xdotool mouseup 1");
+    Event up;
+    ASSERT_TRUE(xt::pump_until(*backend, [&](const Event& e) { return up = e, e.type == EventType::MouseUp; }));
+    EXPECT_EQ(up.surface, id);
+    EXPECT_EQ(up.x, 50) << "the release was made up";
+    EXPECT_EQ(up.y, 30);
 }
 
 TEST_F(SdlOnX, DraggingReportsHeldButtons) {

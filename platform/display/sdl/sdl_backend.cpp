@@ -192,6 +192,38 @@ void SdlBackend::report_lost_windows() {
             if (w->xid == xid && w->visible) centre_frame(*w);
     }
     x_->renew_grab();
+    bool told_sdl = false;
+    for (const XButtonEvent& release : x_->take_releases_kept_from_sdl(SDL_GetMouseState(nullptr, nullptr))) {
+        // A press on a pop-up released outside the program: the window layer hears the release
+        // as a click outside below; SDL, which saw the press, is told too, while the pop-up is
+        // still there for it (SDL drops events of a window it no longer has), or it would drop
+        // the button's next press as a repeat. Then that the pointer is outside: SDL takes a
+        // release for one where it last saw the pointer, and would not see it move when it
+        // next enters the pop-up.
+        const auto same = [&](const auto& w) { return w.second->xid == release.window; };
+        if (std::none_of(windows_.begin(), windows_.end(), same)) continue;
+        XEvent left{};
+        XCrossingEvent& c = left.xcrossing;
+        c.type = LeaveNotify;
+        c.display = release.display;
+        c.window = release.window;
+        c.root = release.root;
+        c.time = release.time;
+        c.x = release.x;
+        c.y = release.y;
+        c.x_root = release.x_root;
+        c.y_root = release.y_root;
+        c.mode = NotifyNormal;
+        c.detail = NotifyAncestor;
+        c.same_screen = True;
+        x_->put_back(left);
+        XEvent up{};
+        up.xbutton = release;
+        x_->put_back(up);
+        silent_releases_ |= SDL_BUTTON(release.button);
+        told_sdl = true;
+    }
+    if (told_sdl) SDL_PumpEvents();
     for (const XLink::OutsideClick& click : x_->take_outside_clicks()) {
         for (auto& [id, w] : windows_) {
             if (w->xid != click.window) continue;
@@ -208,9 +240,11 @@ void SdlBackend::report_lost_windows() {
         // the grabbing client, and SDL would otherwise take the next press of one of them for
         // a repeat and drop it. Through SDL's own queue, so that its idea of the buttons is
         // right again too.
+        // Only those the server says were down when the grab began: a press that SDL took
+        // after it (read with the crossing, once the grab had ended) is the user's next click.
         const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
         for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_RIGHT; ++button) {
-            if (!(held & SDL_BUTTON(button))) continue;
+            if (!(held & SDL_BUTTON(button)) || !(grab.state & (Button1Mask << (button - 1)))) continue;
             XEvent release{};
             XButtonEvent& b = release.xbutton;
             b.type = ButtonRelease;

@@ -147,6 +147,7 @@ private:
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     unsigned released_by_grab_ = 0;  // SDL button masks whose release the backend made up
+    unsigned silent_releases_ = 0;   // SDL button masks whose next release only SDL hears
     std::deque<Event> pending_;
     bool x11_ = false;            // SDL drives X11
     std::unique_ptr<XLink> x_;

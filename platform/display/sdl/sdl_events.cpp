@@ -77,6 +77,10 @@ void SdlBackend::translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const Window* w = find_sdl(e.button.windowID);
+        if (e.type == SDL_MOUSEBUTTONUP && (silent_releases_ & SDL_BUTTON(e.button.button))) {
+            silent_releases_ &= ~SDL_BUTTON(e.button.button);
+            return;
+        }
         if (!w || e.button.button < SDL_BUTTON_LEFT || e.button.button > SDL_BUTTON_RIGHT) return;
         push(e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp, w->id);
         Event& out = pending_.back();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include <SDL_hints.h>
 #include <X11/Xatom.h>
 
 #include "display/termination.h"
@@ -286,11 +287,20 @@ bool XLink::filter(const XEvent& e)
         // Only the grab brings a pop-up presses outside it; SDL would take one for a press in
         // the window and lose track of where the pointer is.
         const XButtonEvent& b = e.xbutton;
-        if (!grabbed_ || b.window != grabbed_ || b.button < Button1 || b.button > Button3)
+        if (b.button < Button1 || b.button > Button3)
             return true;
-        if (b.x >= 0 && b.y >= 0 && b.x < grab_width_ && b.y < grab_height_)
+        const bool outside = grabbed_ && b.window == grabbed_ &&
+                             (b.x < 0 || b.y < 0 || b.x >= grab_width_ || b.y >= grab_height_);
+        if (!outside) {
+            // SDL hears this one: a release kept from it earlier is no longer its latest word
+            // on the button.
+            unreleased_[b.button - Button1].reset();
             return true;
+        }
         outside_clicks_.push_back({b.window, b.x, b.y, b.button, e.type == ButtonPress});
+        // The press that SDL saw on the pop-up ends out here: SDL is to hear of it.
+        if (e.type == ButtonRelease)
+            unreleased_[b.button - Button1] = b;
         wake_();
         return false;
     }
@@ -307,8 +317,9 @@ bool XLink::filter(const XEvent& e)
         if (grabbed_ && e.xcrossing.mode != NotifyNormal && ours(e.xcrossing.window))
             return false;
         // Another client (the window manager, for a gesture of its own) took the pointer; the
-        // crossing that our own pop-up's grab causes is not that.
-        if (e.xcrossing.mode == NotifyGrab && !grabbed_ && ours(e.xcrossing.window)) {
+        // crossings that our own pop-up's grab causes, and SDL's capture taken again as the
+        // pop-up lets go, are not that.
+        if (e.xcrossing.mode == NotifyGrab && !grabbed_ && !changing_grab_ && ours(e.xcrossing.window)) {
             grabs_lost_.push_back(e.xcrossing);
             wake_();
         }
@@ -369,6 +380,11 @@ bool XLink::grab_pointer(::Window popup, int width, int height)
     grabbed_ = popup;
     regrab_ = true;
     set_grab_size(popup, width, height);
+    // SDL captures the pointer for the window with the keyboard focus while a button is down,
+    // which a pop-up never has: its grab would replace the pop-up's, send the release of a
+    // click on the pop-up to the owner, and leave SDL placing the pointer in the owner at the
+    // pop-up's coordinates. The pop-up's grab holds the pointer for the program meanwhile.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_AUTO_CAPTURE, "0", SDL_HINT_OVERRIDE);
     return take_grab();
 }
 
@@ -392,8 +408,12 @@ void XLink::release_pointer(::Window popup)
     if (!grabbed_ || popup != grabbed_)
         return;
     grabbed_ = 0;
+    // SDL takes its capture at once when a button is held (it waits for the server to answer).
+    changing_grab_ = true;
     x_.ungrab_pointer(dpy_, CurrentTime);
+    SDL_ResetHint(SDL_HINT_MOUSE_AUTO_CAPTURE);
     x_.flush(dpy_);
+    changing_grab_ = false;
 }
 
 void XLink::renew_grab()
@@ -414,6 +434,18 @@ std::vector<XLink::OutsideClick> XLink::take_outside_clicks()
 std::vector<::Window> XLink::take_frames_known()
 {
     return std::exchange(frames_known_, {});
+}
+
+std::vector<XButtonEvent> XLink::take_releases_kept_from_sdl(unsigned held)
+{
+    std::vector<XButtonEvent> taken;
+    for (std::optional<XButtonEvent>& release : unreleased_) {
+        if (release && (held & (1u << (release->button - Button1)))) {
+            taken.push_back(*release);
+            release.reset();
+        }
+    }
+    return taken;
 }
 
 std::vector<XCrossingEvent> XLink::take_grabs_lost()

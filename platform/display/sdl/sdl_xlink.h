@@ -77,6 +77,10 @@ public:
     // handled).
     void renew_grab();
     std::vector<OutsideClick> take_outside_clicks();
+    // The releases outside a pop-up kept from SDL, of the buttons in `held` (bit 0 left, 1
+    // middle, 2 right: what SDL holds down now); one is kept only while it is the latest event
+    // of its button, so SDL's press of it came before. SDL is to take them without a word.
+    std::vector<XButtonEvent> take_releases_kept_from_sdl(unsigned held);
 
     // Queues an event for SDL to take next, as if it had come from the server.
     void put_back(XEvent& e);
@@ -131,7 +135,9 @@ private:
     ::Window grabbed_ = 0;  // the pop-up that holds the pointer grab
     int grab_width_ = 0, grab_height_ = 0;
     bool regrab_ = false;
+    bool changing_grab_ = false;  // crossings read meanwhile come of our own requests
     std::vector<OutsideClick> outside_clicks_;
+    std::optional<XButtonEvent> unreleased_[3];  // left, middle, right
     std::shared_ptr<const std::string> owned_[2];  // CLIPBOARD, PRIMARY: what we offer
     std::vector<Transfer> transfers_;
 };
