@@ -98,7 +98,7 @@ start_program() {
     stop_program
     bin="$1"
     shift
-    on_wayland "$@" "$bin" >"$work/program.log" 2>&1 &
+    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wl-quorvel "$@" "$bin" >"$work/program.log" 2>&1 &
     program_pid=$!
     pids="$program_pid $pids"
     wait_for '[ "$("$winmsg" check Quorvel 1001 2>/dev/null)" = 0 ]' || fail "the dialog never came up"
