@@ -6,8 +6,20 @@
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-weston.XXXXXX") || exit 1
 chmod 700 "$work"
 pids=""
+running() {
+    [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat")" != Z ]
+}
 cleanup() {
     for p in $pids; do kill "$p" 2>/dev/null; done
+    # A program that hangs does not get to end; it is not waited for long.
+    n=0
+    for p in $pids; do
+        while running "$p" && [ "$n" -lt 30 ]; do
+            n=$((n + 1))
+            sleep 0.1
+        done
+        kill -9 "$p" 2>/dev/null
+    done
     for p in $pids; do wait "$p" 2>/dev/null; done
     [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"; rm -rf "$work"
 }

@@ -258,6 +258,11 @@ Window* SdlBackend::find_sdl(std::uint32_t sdl_window_id) {
 }
 
 SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
+    // SDL 2.26 cannot show a menu's window on Wayland. As its pop-up it has no size to be placed
+    // by and a libdecor frame taken for its parent's xdg surface, and the compositor ends the
+    // connection; as a top-level window the second one shown crashes in libdecor's callbacks.
+    // The menu is refused there, and the program goes on without it.
+    if (desc.popup && sdl::on_wayland()) return 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!desc.app_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
