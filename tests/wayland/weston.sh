@@ -21,7 +21,9 @@ cleanup() {
         kill -9 "$p" 2>/dev/null
     done
     for p in $pids; do wait "$p" 2>/dev/null; done
-    [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"; rm -rf "$work"
+    # KEEP_WORK=FOLDER keeps the grabs and logs of a run there, to look at.
+    [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
