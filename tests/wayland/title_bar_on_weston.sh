@@ -11,7 +11,10 @@ winmsg="$2"
 . "$(dirname "$0")/weston.sh"
 
 start_weston desktop-shell.so 800 600 1
-start_program "$program"
+# The exit status is looked at below. In a sanitizer build, LeakSanitizer would turn it into a
+# failure for what libdecor's plugin and the libraries it loads and unloads (cairo, pango,
+# fontconfig) keep at exit, whose frames it cannot name once they are unloaded.
+start_program "$program" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # The shell places the window where it likes: it is found by its face.
 placed() {
