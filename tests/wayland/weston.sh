@@ -9,18 +9,21 @@ pids=""
 running() {
     [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat")" != Z ]
 }
-cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null; done
-    # A program that hangs does not get to end; it is not waited for long.
+# Asks the processes to end, and makes those that hang end after 3 seconds.
+end_processes() {
+    for p in "$@"; do kill "$p" 2>/dev/null; done
     n=0
-    for p in $pids; do
+    for p in "$@"; do
         while running "$p" && [ "$n" -lt 30 ]; do
             n=$((n + 1))
             sleep 0.1
         done
         kill -9 "$p" 2>/dev/null
     done
-    for p in $pids; do wait "$p" 2>/dev/null; done
+    for p in "$@"; do wait "$p" 2>/dev/null; done
+}
+cleanup() {
+    end_processes $pids
     # KEEP_WORK=FOLDER keeps the grabs and logs of a run there, to look at.
     [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"
     rm -rf "$work"
@@ -64,19 +67,16 @@ if ! wait_for '[ -s "$work/display" ]'; then
     exit 77
 fi
 x_display=":$(cat "$work/display")"
-# weston's X11 backend follows the pointer from the moment it enters weston's window: one that is
-# already there when the window appears is not followed until it leaves and comes back.
-DISPLAY="$x_display" xdotool mousemove 1279 1023 2>/dev/null
 weston_count=0
 weston_pid=""
 
 # start_weston SHELL WIDTH HEIGHT SCALE: a weston of its own (the one before it ends), with an
 # output of WIDTH x HEIGHT logical units at SCALE pixels each, on a plain light background.
 start_weston() {
-    if [ -n "$weston_pid" ]; then
-        kill "$weston_pid" 2>/dev/null
-        wait "$weston_pid" 2>/dev/null
-    fi
+    [ -z "$weston_pid" ] || end_processes "$weston_pid"
+    # weston's X11 backend follows the pointer from the moment it enters weston's window: one
+    # that is already there when the window appears is not followed until it leaves and comes back.
+    DISPLAY="$x_display" xdotool mousemove 1279 1023 2>/dev/null
     weston_count=$((weston_count + 1))
     runtime="$work/runtime$weston_count"
     mkdir -m 700 "$runtime"
@@ -120,8 +120,7 @@ start_program() {
 
 stop_program() {
     [ -n "$program_pid" ] || return 0
-    kill "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
+    end_processes "$program_pid"
     program_pid=""
     # The next one's dialog must not be taken for this one's.
     wait_for '! "$winmsg" check Quorvel 1001 >/dev/null 2>&1' || fail "the program's dialog stayed"
