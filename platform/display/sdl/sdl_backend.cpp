@@ -88,7 +88,7 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
 
 namespace sdl {
 
-int choose_dpi() {
+int choose_dpi(int output_scale) {
     if (const char* env = std::getenv("QUORVEL_DPI")) {
         if (const std::optional<int> value = dpi_from_setting(env)) return *value;
         static bool warned = false;
@@ -100,11 +100,12 @@ int choose_dpi() {
     }
     // The desktop's setting, not the monitor's size: a desktop that says nothing wants 96.
     if (const int desktop = xft_dpi()) return desktop;
-    return 96;
+    // A Wayland output's scale is what the desktop's scaling setting sets there.
+    return 96 * std::max(output_scale, 1);
 }
 
 SdlBackend::SdlBackend()
-    : wake_event_(SDL_RegisterEvents(1)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), dpi_(choose_dpi()) {
+    : wake_event_(SDL_RegisterEvents(1)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // Out of event numbers (another part of the program took them all): any user event wakes.
     if (wake_event_ == static_cast<std::uint32_t>(-1)) wake_event_ = SDL_USEREVENT;
     // SDL starts with text input on; the edit control turns it on while it has the focus.
@@ -115,6 +116,13 @@ SdlBackend::SdlBackend()
     const char* driver = SDL_GetCurrentVideoDriver();
     x11_ = driver && std::strcmp(driver, "x11") == 0 && xlib().complete();
     if (wake_fd_ < 0) x11_ = false;  // the X11 wait could not be woken
+    if (sdl::on_wayland()) {
+        // Windows are made high-DPI and sized in the compositor's units, so that the program's
+        // pixels are the output's own at any scale.
+        scale_ = sdl::wayland_output_scale();
+        sdl::scale_pointer_events(scale_);
+    }
+    dpi_ = choose_dpi(scale_);
     register_termination_wake(this);
 }
 
@@ -134,6 +142,7 @@ SdlBackend::~SdlBackend() {
         SDL_DestroyWindow(w->window);
     }
     windows_.clear();
+    sdl::scale_pointer_events(1);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // Leave SDL running for whoever else still uses a part of it.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -142,13 +151,13 @@ SdlBackend::~SdlBackend() {
 Rect SdlBackend::screen() const {
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) != 0) return {};
-    return {r.x, r.y, r.w, r.h};
+    return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
 }
 
 Rect SdlBackend::work_area() const {
     SDL_Rect r{};
     if (SDL_GetDisplayUsableBounds(0, &r) != 0) return screen();
-    return {r.x, r.y, r.w, r.h};
+    return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
 }
 
 Window* SdlBackend::find(SurfaceId id) {
@@ -283,15 +292,21 @@ Window* SdlBackend::find_sdl(std::uint32_t sdl_window_id) {
 }
 
 SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
+    // SDL 2.26 cannot show a menu's window on Wayland. As its pop-up it has no size to be placed
+    // by and a libdecor frame taken for its parent's xdg surface, and the compositor ends the
+    // connection; as a top-level window the second one shown crashes in libdecor's callbacks.
+    // The menu is refused there, and the program goes on without it.
+    if (desc.popup && sdl::on_wayland()) return 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!desc.app_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
     // A menu's window: no frame and no task-bar entry; on X11 SDL makes it override-redirect
     // (placed exactly, above the managed windows, never managed or focused by the desktop).
     if (desc.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+    if (sdl::on_wayland()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     const Rect& f = desc.frame;
-    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x, f.y, std::max(f.width, 1),
-                                          std::max(f.height, 1), flags);
+    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), f.x / scale_, f.y / scale_, units(f.width),
+                                          units(f.height), flags);
     if (!window) return 0;
     const bool mapped_by_us = desc.popup && sdl::prepare_popup(window);
     if (!desc.popup) sdl::offer_frame_functions(window, desc);
@@ -345,7 +360,8 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
     Window* w = find(id);
     if (!w) return;
     const Rect old = w->frame;
-    if (!w->lost && (frame.x != old.x || frame.y != old.y)) SDL_SetWindowPosition(w->window, frame.x, frame.y);
+    if (!w->lost && (frame.x != old.x || frame.y != old.y))
+        SDL_SetWindowPosition(w->window, frame.x / scale_, frame.y / scale_);
     if (frame.width != old.width || frame.height != old.height) {
         const int width = std::max(frame.width, 0);
         const int height = std::max(frame.height, 0);
@@ -358,7 +374,7 @@ void SdlBackend::set_frame(SurfaceId id, const Rect& frame) {
         // The old surface goes with the size; the new one is taken once SDL has it.
         w->surface = nullptr;
         w->pixels = std::move(kept);
-        if (!w->lost) SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
+        if (!w->lost) SDL_SetWindowSize(w->window, units(width), units(height));
         w->frame = frame;
         settle_pixels(*w);
     }
@@ -587,7 +603,12 @@ void SdlBackend::present(SurfaceId id, const std::vector<Rect>& changed) {
 void SdlBackend::show_presented() {
     for (auto& [id, wp] : windows_) {
         Window& w = *wp;
-        if (w.unshown.empty()) continue;
+        if (w.unshown.empty()) {
+            // libdecor draws the title bar anew when the window is activated, deactivated,
+            // maximized, and its picture shows only with the window's own next commit.
+            if (w.no_surface && w.renderer && !w.lost && frame_state(w) != w.rendered_state) render(w, {});
+            continue;
+        }
         std::vector<Rect> changed;
         changed.swap(w.unshown);
         if (w.lost) continue;
@@ -680,6 +701,12 @@ void SdlBackend::render(Window& w, const std::vector<Rect>& changed) {
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &at);
     SDL_RenderPresent(w.renderer);
+    w.rendered_state = frame_state(w);
+}
+
+Uint32 SdlBackend::frame_state(const Window& w) {
+    return SDL_GetWindowFlags(w.window) & (SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MAXIMIZED |
+                                           SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN);
 }
 
 void SdlBackend::present_whole(Window& w) {
@@ -752,7 +779,7 @@ bool SdlBackend::poll_event(Event& out) {
 }
 
 void SdlBackend::start_text_input(SurfaceId id, const Rect& caret) {
-    SDL_Rect r{caret.x, caret.y, std::max(caret.width, 1), std::max(caret.height, 1)};
+    SDL_Rect r{caret.x / scale_, caret.y / scale_, units(caret.width), units(caret.height)};
     SDL_SetTextInputRect(&r);
     SDL_StartTextInput();
 }

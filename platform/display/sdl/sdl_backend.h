@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "sdl_wayland.h"
 #include "sdl_xlink.h"
 
 namespace display::sdl {
@@ -33,6 +35,7 @@ struct Window {
     bool no_surface = false;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    std::uint32_t rendered_state = 0;  // frame_state() when the renderer last presented
     std::vector<Rect> unshown;  // presented, to reach the screen when the backend next waits
     bool visible = false;
     bool minimized = false;
@@ -111,6 +114,8 @@ private:
     // Sends the window's own buffer out through its renderer (no_surface).
     void render(Window& w, const std::vector<Rect>& changed);
     void drop_renderer(Window& w);
+    // What of SDL's window state the desktop's decorations show (the renderer path).
+    static Uint32 frame_state(const Window& w);
     // Makes the window's pixels current: SDL replaces its surface after a size change, and
     // what was drawn moves along.
     void settle_pixels(Window& w);
@@ -133,6 +138,8 @@ private:
     void ask_to_terminate();
     // The surface that input without a window of its own belongs to.
     SurfaceId active_surface() const;
+    // The SDL window units that `pixels` take, at least 1.
+    int units(int pixels) const { return std::max(units_for_pixels(pixels, scale_), 1); }
 
     std::map<SurfaceId, std::unique_ptr<Window>> windows_;
     SurfaceId next_id_ = 1;
@@ -144,6 +151,7 @@ private:
     std::atomic<bool> polls_x_{false};      // the wait sleeps in poll(): x_ is there
     int watched_fd_ = -1;
     int dpi_ = 96;
+    int scale_ = 1;  // pixels per SDL window unit (a Wayland output's scale)
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     unsigned released_by_grab_ = 0;  // SDL button masks whose release the backend made up
@@ -154,7 +162,7 @@ private:
 };
 
 // The DPI that fonts and metrics should use: QUORVEL_DPI when set, else the desktop's Xft.dpi,
-// else 96.
-int choose_dpi();
+// else 96 for each pixel that a unit of the output holds (a Wayland output's scale).
+int choose_dpi(int output_scale = 1);
 
 }  // namespace display::sdl
