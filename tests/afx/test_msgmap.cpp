@@ -309,8 +309,8 @@ TEST(MessageMap, ARegisteredAnswerFollowsEveryChangeOfTheChainsVariables)
                 const bool by_send = way != pass;
                 for (int round = 0; round < 2; ++round)
                     EXPECT_EQ(by_send ? send(w, s.message) : dispatch(w, s.message), s.trace)
-                        << std::hex << (by_send ? "sent" : "mapped") << ", near 0x" << s.near_value
-                        << " derived 0x" << s.derived_value << " message 0x" << s.message;
+                        << std::hex << (by_send ? "sent" : "mapped") << ", near 0x" << s.near_value << " derived 0x"
+                        << s.derived_value << " message 0x" << s.message;
             }
         }
     }
