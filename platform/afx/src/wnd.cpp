@@ -362,6 +362,8 @@ using AnyFunction = void (*)();
     if (type != map_type_) [[unlikely]] {
         map_ = GetMessageMap();
         map_type_ = type;
+        short_cache_ = map_ ? map_->cache : nullptr;
+        short_type_ = short_cache_ && AFX_KEEPS(this, WindowProc) && AFX_KEEPS(this, OnWndMsg) ? type : nullptr;
     }
     const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map_, message, 0, 0);
     if (!entry)
@@ -524,10 +526,9 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return dispatch_any(hwnd, message, wParam, lParam);
     const afx_detail::RecentObject& recent = s->recent[afx_detail::recent_object_slot(hwnd)];
     CWnd* w = recent.wnd;
-    if (recent.hwnd != hwnd || !AFX_KEEPS(w, WindowProc) || !AFX_KEEPS(w, OnWndMsg) ||
-        w->map_type_ != &typeid(*w)) [[unlikely]]
+    if (recent.hwnd != hwnd || w->short_type_ != &typeid(*w)) [[unlikely]]
         return dispatch_any(hwnd, message, wParam, lParam);
-    const AFX_MSGMAP_ENTRY* entry = afx_detail::find_message_entry_cached(w->map_, message);
+    const AFX_MSGMAP_ENTRY* entry = afx_detail::find_message_entry_cached(*w->short_cache_, message);
     if (!entry) [[unlikely]]
         return dispatch_any(hwnd, message, wParam, lParam);
 

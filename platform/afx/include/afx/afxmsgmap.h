@@ -154,11 +154,8 @@ namespace afx_detail {
 
 // The handler of a message other than WM_COMMAND when the map's cache holds it; null when the
 // cache does not know it or nothing handles it (AfxFindMessageEntry then tells which).
-inline const AFX_MSGMAP_ENTRY* find_message_entry_cached(const AFX_MSGMAP* map, UINT message)
+inline const AFX_MSGMAP_ENTRY* find_message_entry_cached(const MapCache& c, UINT message)
 {
-    if (!map || !map->cache)
-        return nullptr;
-    const MapCache& c = *map->cache;
     const MapCache::Slot& s = c.slots[MapCache::slot_of(message, 0, 0)];
     if (s.message != message || s.code != 0 || s.id != 0)
         return nullptr;
