@@ -68,8 +68,10 @@ const AFX_MSGMAP_ENTRY* find_message_entry_slow(const AFX_MSGMAP* map, UINT mess
         scan_registered(map, c);
     if (found && found->pnRegistered)
         check |= MapCache::kOwnVariable;
+    if (message != WM_COMMAND && message != WM_NCDESTROY)
+        check |= MapCache::kDirect;
     MapCache::Slot& s = c.slots[MapCache::slot_of(message, code, id)];
-    s = MapCache::Slot{message, code, id, check, found};
+    s = MapCache::Slot{message, check, code, id, found, found ? found->pfn : nullptr};
     return found;
 }
 

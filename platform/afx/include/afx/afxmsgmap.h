@@ -87,16 +87,20 @@ namespace afx_detail {
 struct MapCache {
     static constexpr unsigned kSlotBits = 6;
     static constexpr unsigned kMaxRegistered = 8;
-    // Slot::check: empty when 0; kFilled alone: the answer stands as it is.
+    // Slot::check: empty when 0; kFilled, with or without kDirect: the answer stands as it is.
     static constexpr UINT kFilled = 1;
-    static constexpr UINT kOwnVariable = 2;  // the entry's own variable must hold the message
+    // A handler that the window procedure may call straight: every message but WM_COMMAND (which
+    // is routed) and WM_NCDESTROY (after which the object is detached).
+    static constexpr UINT kDirect = 2;
+    static constexpr UINT kOwnVariable = 4;  // the entry's own variable must hold the message
     static constexpr unsigned kEarlierShift = 8;  // bit kEarlierShift + i: registered[i] must not
     struct Slot {
         UINT message;
+        UINT check;
         UINT code;
         UINT id;
-        UINT check;
         const AFX_MSGMAP_ENTRY* entry;  // null: nothing in the chain handles the key
+        Thunk pfn;                      // the entry's, null with it
     };
     Slot slots[1u << kSlotBits];
     bool scanned;
@@ -143,8 +147,7 @@ inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT m
     if (map && map->cache) {
         const afx_detail::MapCache& c = *map->cache;
         const afx_detail::MapCache::Slot& s = c.slots[afx_detail::MapCache::slot_of(message, code, id)];
-        if (s.message == message && s.code == code && s.id == id &&
-            (s.check == afx_detail::MapCache::kFilled || (s.check && c.still_holds(s, message))))
+        if (s.message == message && s.code == code && s.id == id && s.check && c.still_holds(s, message))
             return s.entry;
     }
     return afx_detail::find_message_entry_slow(map, message, code, id);
@@ -152,16 +155,21 @@ inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT m
 
 namespace afx_detail {
 
-// The handler of a message other than WM_COMMAND when the map's cache holds it; null when the
-// cache does not know it or nothing handles it (AfxFindMessageEntry then tells which).
-inline const AFX_MSGMAP_ENTRY* find_message_entry_cached(const MapCache& c, UINT message)
+// The handler of a message that the window procedure may call straight, when the map's cache
+// holds it; null when the cache does not know it, nothing handles it, or the message is one that
+// the window procedure must see to itself (AfxFindMessageEntry then tells).
+inline Thunk find_direct_handler(const MapCache& c, UINT message)
 {
     const MapCache::Slot& s = c.slots[MapCache::slot_of(message, 0, 0)];
     if (s.message != message || s.code != 0 || s.id != 0)
         return nullptr;
-    if (s.check != MapCache::kFilled && (!s.check || !c.still_holds(s, message)))
-        return nullptr;
-    return s.entry;
+    if (s.check == (MapCache::kFilled | MapCache::kDirect))
+        return s.pfn;
+    if (s.check == (MapCache::kFilled | MapCache::kDirect | MapCache::kOwnVariable))
+        return *s.entry->pnRegistered == message ? s.pfn : nullptr;
+    if ((s.check & MapCache::kDirect) && c.still_holds(s, message))
+        return s.pfn;
+    return nullptr;
 }
 
 }  // namespace afx_detail
