@@ -9,6 +9,8 @@
 // a change to any of them counts at once.
 #pragma once
 
+#include <bit>
+
 #include "win32/windows.h"
 
 class CCmdTarget;
@@ -93,7 +95,8 @@ struct MapCache {
     // is routed) and WM_NCDESTROY (after which the object is detached).
     static constexpr UINT kDirect = 2;
     static constexpr UINT kOwnVariable = 4;  // the entry's own variable must hold the message
-    static constexpr unsigned kEarlierShift = 8;  // bit kEarlierShift + i: registered[i] must not
+    // Bit kEarlierShift + i: registered[i] must not hold the message.
+    static constexpr unsigned kEarlierShift = 8;
     struct Slot {
         UINT message;
         UINT check;
@@ -121,7 +124,7 @@ inline bool MapCache::still_holds(const Slot& s, UINT message) const
     if ((check & kOwnVariable) && *s.entry->pnRegistered != message)
         return false;
     for (UINT earlier = check >> kEarlierShift; earlier; earlier &= earlier - 1) {
-        if (*registered[__builtin_ctz(earlier)] == message)
+        if (*registered[std::countr_zero(earlier)] == message)
             return false;
     }
     return true;
