@@ -1,6 +1,8 @@
 // SendMessage through a framework window whose handler sits in the base-most of four chained
-// message maps, once for a fixed message number and once for a registered one, and the handle
-// lookups a send makes, beside a plain indirect call of the same handler; prints the ratios.
+// message maps, once for a fixed message number and once for a registered one (with another
+// registered entry before it in the chain), and once for the chain's first registered entry, as
+// the dialog's message is; the handle lookups a send makes; each beside a plain indirect call of
+// the same handler; prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include "fastest_run_reporter.h"
@@ -36,7 +38,7 @@ END_MESSAGE_MAP()
 
 class CLevel1 : public CLevel0 {
 public:
-    afx_msg LRESULT OnOther(WPARAM, LPARAM) { return 1; }
+    afx_msg LRESULT OnOther(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) - l; }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CLevel1, CLevel0)
@@ -112,6 +114,17 @@ void BM_SendRegisteredThroughMessageMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SendRegisteredThroughMessageMap);
+
+void BM_SendFirstRegisteredThroughMessageMap(benchmark::State& state)
+{
+    HWND hwnd = window().hwnd;
+    UINT message = g_other_registered;
+    WPARAM w = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SendMessageA(hwnd, message, w, 2));
+    }
+}
+BENCHMARK(BM_SendFirstRegisteredThroughMessageMap);
 
 // The window layer's part alone: a send to a window whose procedure is a plain function.
 LRESULT CALLBACK plain_procedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
@@ -208,12 +221,16 @@ int main(int argc, char** argv)
         double plain = r.time("BM_PlainIndirectCall");
         double send = r.time("BM_SendThroughMessageMap");
         double registered = r.time("BM_SendRegisteredThroughMessageMap");
+        double first = r.time("BM_SendFirstRegisteredThroughMessageMap");
         if (plain <= 0)
             return;
         if (send > 0)
             std::printf("message-map send / plain indirect call: %.1f\n", send / plain);
         if (registered > 0)
             std::printf("registered message-map send / plain indirect call: %.1f\n", registered / plain);
+        if (first > 0)
+            std::printf("registered message-map send, first of its chain / plain indirect call: %.1f\n",
+                        first / plain);
         for (const char* name : {"BM_SendToPlainProcedure", "BM_WindowHandleLookup", "BM_WindowHandleLookupRoundMany", "BM_FrameworkHandleLookup"}) {
             double t = r.time(name);
             if (t > 0)

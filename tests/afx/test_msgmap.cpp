@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "driver.h"
+
 namespace {
 
 std::string g_trace;
@@ -82,6 +84,24 @@ std::string dispatch(CWnd& w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0
     if (!handled)
         return "-";
     return g_trace;
+}
+
+// The same through the window's procedure, as a send delivers it: "-" when no handler ran.
+std::string send(CWnd& w, UINT message)
+{
+    g_trace.clear();
+    w.SendMessage(message);
+    return g_trace.empty() ? "-" : g_trace;
+}
+
+HWND plain_window()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MsgMapTestPlain";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "MsgMapTestPlain", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 }  // namespace
@@ -258,7 +278,9 @@ END_MESSAGE_MAP()
 
 TEST(MessageMap, ARegisteredAnswerFollowsEveryChangeOfTheChainsVariables)
 {
+    qtest::Driver d;
     CNearWnd w;
+    ASSERT_TRUE(w.SubclassWindow(plain_window()));
     struct Step {
         UINT near_value;
         UINT derived_value;
@@ -276,34 +298,54 @@ TEST(MessageMap, ARegisteredAnswerFollowsEveryChangeOfTheChainsVariables)
         {0, 0xC201, 0xC201, "Derived::Registered "},
         {0, 0xC201, 0xC200, "-"},
     };
-    // Each step asked twice: once found, once answered from what was found.
-    for (const Step& s : steps) {
-        g_near = s.near_value;
-        g_registered = s.derived_value;
-        for (int round = 0; round < 2; ++round)
-            EXPECT_EQ(dispatch(w, s.message), s.trace) << std::hex << "near 0x" << s.near_value << " derived 0x"
-                                                       << s.derived_value << " message 0x" << s.message;
+    // Each step asked twice (once found, once answered from what was found) straight of the map
+    // and twice through the window's procedure, whose common case has a way of its own; the whole
+    // table once with each of the two first.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Step& s : steps) {
+            g_near = s.near_value;
+            g_registered = s.derived_value;
+            for (int way = 0; way < 2; ++way) {
+                const bool by_send = way != pass;
+                for (int round = 0; round < 2; ++round)
+                    EXPECT_EQ(by_send ? send(w, s.message) : dispatch(w, s.message), s.trace)
+                        << std::hex << (by_send ? "sent" : "mapped") << ", near 0x" << s.near_value << " derived 0x"
+                        << s.derived_value << " message 0x" << s.message;
+            }
+        }
     }
     g_near = 0;
     g_registered = 0;
+    w.DestroyWindow();
 }
 
 TEST(MessageMap, ManyRegisteredEntriesStillFollowTheirVariables)
 {
+    qtest::Driver d;
     CManyRegisteredWnd w;
+    ASSERT_TRUE(w.SubclassWindow(plain_window()));
     for (UINT i = 0; i < 9; ++i)
         g_far[i] = 0xC300 + i;
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(dispatch(w, 0xC300), "Far0 ");
         EXPECT_EQ(dispatch(w, 0xC308), "Far8 ");
+        EXPECT_EQ(send(w, 0xC300), "Far0 ");
+        EXPECT_EQ(send(w, 0xC308), "Far8 ");
     }
     g_far[8] = 0xC309;
+    EXPECT_EQ(send(w, 0xC308), "-");
     EXPECT_EQ(dispatch(w, 0xC308), "-");
     EXPECT_EQ(dispatch(w, 0xC309), "Far8 ");
+    EXPECT_EQ(send(w, 0xC309), "Far8 ");
     g_far[0] = 0xC309;
+    EXPECT_EQ(send(w, 0xC309), "Far0 ");
     EXPECT_EQ(dispatch(w, 0xC309), "Far0 ");
+    g_far[0] = 0xC300;
+    EXPECT_EQ(send(w, 0xC300), "Far0 ");
+    EXPECT_EQ(dispatch(w, 0xC309), "Far8 ");
     for (UINT& v : g_far)
         v = 0;
+    w.DestroyWindow();
 }
 
 TEST(MessageMap, EveryMessageNumberAndCommandKeepsItsOwnAnswer)

@@ -321,3 +321,49 @@ TEST(WndDispatch, OverridesOfWindowProcAndOnWndMsgAreCalled)
     EXPECT_EQ(g_heard, expected);
     d.run_until_idle();
 }
+
+namespace {
+
+std::vector<const char*> g_routed;
+
+// A map that handles a command and the window's last message, which the dispatch must see to
+// itself however often their handlers have been found before.
+class CRoutedWnd : public CWnd {
+public:
+    afx_msg void OnCommandZero() { g_routed.push_back("command"); }
+    afx_msg LRESULT OnLast(WPARAM, LPARAM)
+    {
+        g_routed.push_back("last");
+        return 0;
+    }
+
+protected:
+    void PostNcDestroy() override { g_routed.push_back("detached"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRoutedWnd, CWnd)
+    ON_COMMAND(0, OnCommandZero)
+    ON_MESSAGE(WM_NCDESTROY, OnLast)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(WndDispatch, CommandsAndTheLastMessageAreRoutedEvenWhenTheirHandlersAreKnown)
+{
+    qtest::Driver d;
+    g_routed.clear();
+    std::vector<const char*> expected;
+    for (int round = 0; round < 3; ++round) {
+        CRoutedWnd w;
+        ASSERT_TRUE(w.SubclassWindow(plain_window()));
+        w.SendMessage(WM_NULL);  // any other message first, so that the object is known
+        // A handled command answers 1, whatever its handler returned.
+        EXPECT_EQ(w.SendMessage(WM_COMMAND, 0, 0), 1) << "round " << round;
+        EXPECT_EQ(w.SendMessage(WM_COMMAND, 0, 0), 1) << "round " << round;
+        w.DestroyWindow();
+        EXPECT_EQ(w.m_hWnd, nullptr) << "round " << round;
+        expected.insert(expected.end(), {"command", "command", "last", "detached"});
+    }
+    EXPECT_EQ(g_routed, expected);
+    d.run_until_idle();
+}

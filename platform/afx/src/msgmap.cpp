@@ -1,8 +1,6 @@
 // Message-map lookup: the chained search behind each map's cache.
 #include "afx/afxmsgmap.h"
 
-#include <algorithm>
-
 namespace {
 
 using afx_detail::MapCache;
@@ -23,53 +21,17 @@ const AFX_MSGMAP* base_of(const AFX_MSGMAP* map)
     return map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr;
 }
 
-const AFX_MSGMAP_ENTRY* search_chain(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
-{
-    for (; map; map = base_of(map)) {
-        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->pfn; ++e) {
-            if (entry_matches(*e, message, code, id))
-                return e;
-        }
-    }
-    return nullptr;
-}
-
-// Collects the chain's registered-message variables once; the chain itself never changes.
+// Lists the chain's first registered-message variables once; the chain itself never changes.
 void scan_registered(const AFX_MSGMAP* map, MapCache& c)
 {
-    c.registered_count = 0;
-    for (const AFX_MSGMAP* m = map; m; m = base_of(m)) {
-        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e && e->pfn; ++e) {
-            if (!e->pnRegistered)
-                continue;
-            if (c.registered_count < MapCache::kMaxRegistered)
-                c.registered[c.registered_count] = e->pnRegistered;
-            ++c.registered_count;
+    unsigned count = 0;
+    for (const AFX_MSGMAP* m = map; m && count < MapCache::kMaxRegistered; m = base_of(m)) {
+        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e && e->pfn && count < MapCache::kMaxRegistered; ++e) {
+            if (e->pnRegistered)
+                c.registered[count++] = e->pnRegistered;
         }
     }
-    c.registered_count = std::min(c.registered_count, MapCache::kMaxRegistered + 1);
     c.scanned = true;
-}
-
-// Whether a result for a message of 0xC000 and above may be kept, after emptying the cache if a
-// registered variable has changed since the results in it were found.
-bool prepare_registered(const AFX_MSGMAP* map, MapCache& c)
-{
-    if (!c.scanned) {
-        scan_registered(map, c);
-    } else if (c.registered_count > MapCache::kMaxRegistered) {
-        return false;
-    } else if (c.registered_unchanged()) {
-        return true;
-    } else {
-        for (MapCache::Slot& s : c.slots)
-            s.filled = 0;
-    }
-    if (c.registered_count > MapCache::kMaxRegistered)
-        return false;
-    for (unsigned i = 0; i < c.registered_count; ++i)
-        c.seen[i] = *c.registered[i];
-    return true;
 }
 
 }  // namespace
@@ -80,14 +42,36 @@ const AFX_MSGMAP_ENTRY* find_message_entry_slow(const AFX_MSGMAP* map, UINT mess
 {
     if (!map)
         return nullptr;
-    const AFX_MSGMAP_ENTRY* found = search_chain(map, message, code, id);
-    if (!map->cache)
+    // The search notes the registered entries that it passes over: the answer stands only while
+    // none of them holds the message.
+    const bool registered = message >= 0xC000;
+    UINT check = MapCache::kFilled;
+    unsigned passed = 0;
+    const AFX_MSGMAP_ENTRY* found = nullptr;
+    for (const AFX_MSGMAP* m = map; m && !found; m = base_of(m)) {
+        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e && e->pfn; ++e) {
+            if (entry_matches(*e, message, code, id)) {
+                found = e;
+                break;
+            }
+            if (registered && e->pnRegistered) {
+                if (passed < MapCache::kMaxRegistered)
+                    check |= 1u << (MapCache::kEarlierShift + passed);
+                ++passed;
+            }
+        }
+    }
+    if (!map->cache || passed > MapCache::kMaxRegistered)
         return found;
     MapCache& c = *map->cache;
-    if (message >= 0xC000 && !prepare_registered(map, c))
-        return found;
+    if (registered && !c.scanned)
+        scan_registered(map, c);
+    if (found && found->pnRegistered)
+        check |= MapCache::kOwnVariable;
+    if (message != WM_COMMAND && message != WM_NCDESTROY)
+        check |= MapCache::kDirect;
     MapCache::Slot& s = c.slots[MapCache::slot_of(message, code, id)];
-    s = MapCache::Slot{message, code, id, 1, found};
+    s = MapCache::Slot{message, check, code, id, found, found ? found->pfn : nullptr};
     return found;
 }
 

@@ -362,6 +362,8 @@ using AnyFunction = void (*)();
     if (type != map_type_) [[unlikely]] {
         map_ = GetMessageMap();
         map_type_ = type;
+        short_cache_ = map_ ? map_->cache : nullptr;
+        short_type_ = short_cache_ && AFX_KEEPS(this, WindowProc) && AFX_KEEPS(this, OnWndMsg) ? type : nullptr;
     }
     const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map_, message, 0, 0);
     if (!entry)
@@ -520,15 +522,14 @@ void report_handler_exception(CException* e)
 LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     afx_detail::State* s = afx_detail::g_state;
-    if (!s || !hwnd || message == WM_COMMAND || message == WM_NCDESTROY) [[unlikely]]
+    if (!s || !hwnd) [[unlikely]]
         return dispatch_any(hwnd, message, wParam, lParam);
     const afx_detail::RecentObject& recent = s->recent[afx_detail::recent_object_slot(hwnd)];
     CWnd* w = recent.wnd;
-    if (recent.hwnd != hwnd || !AFX_KEEPS(w, WindowProc) || !AFX_KEEPS(w, OnWndMsg) ||
-        w->map_type_ != &typeid(*w)) [[unlikely]]
+    if (recent.hwnd != hwnd || w->short_type_ != &typeid(*w)) [[unlikely]]
         return dispatch_any(hwnd, message, wParam, lParam);
-    const AFX_MSGMAP_ENTRY* entry = afx_detail::find_message_entry_cached(w->map_, message);
-    if (!entry) [[unlikely]]
+    const afx_detail::Thunk handler = afx_detail::find_direct_handler(*w->short_cache_, message);
+    if (!handler) [[unlikely]]
         return dispatch_any(hwnd, message, wParam, lParam);
 
     struct Frame {
@@ -537,7 +538,7 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     } frame{{w, s->frames, wParam, lParam, message, true, hwnd}};
     s->frames = &frame.f;
     try {
-        return entry->pfn(w, wParam, lParam);
+        return handler(w, wParam, lParam);
     } catch (CException* e) {
         handle_exception(e, frame.f.hwnd, frame.f.message);
         return 0;

@@ -4,10 +4,12 @@
 // through its own type. A registered-message entry holds the address of the variable with the
 // number, and matches the variable's current value, only for messages of 0xC000 and above.
 //
-// Every map has a small lookup cache of its own. Results for messages of 0xC000 and above are
-// kept only while the registered variables of the chain hold the values they had when the
-// result was found; a change to any of them empties the cache.
+// Every map has a small lookup cache of its own. An answer for a message of 0xC000 and above is
+// given from it only after reading again the registered variables that it depends on, so that
+// a change to any of them counts at once.
 #pragma once
+
+#include <bit>
 
 #include "win32/windows.h"
 
@@ -76,49 +78,57 @@ namespace afx_detail {
 // Direct-mapped: a lookup that lands on a slot holding another key searches the chain and takes
 // the slot over. Zero-initialised storage is an empty cache, so each map's cache is a plain
 // static beside it and a lookup never allocates.
+//
+// An answer for a message of 0xC000 and above depends on registered-message variables, which
+// the program may change at any time: its slot says which of them to read again. When the answer
+// is a registered entry, its variable must still hold the message; and none of the registered
+// entries before it in the chain (all of them, when nothing handled the message) may have come
+// to hold it. The chain's first kMaxRegistered registered entries are listed in chain order, and
+// a slot names those it depends on by a mask; an answer that depends on one beyond them is not
+// kept.
 struct MapCache {
     static constexpr unsigned kSlotBits = 6;
     static constexpr unsigned kMaxRegistered = 8;
+    // Slot::check: empty when 0; kFilled, with or without kDirect: the answer stands as it is.
+    static constexpr UINT kFilled = 1;
+    // A handler that the window procedure may call straight: every message but WM_COMMAND (which
+    // is routed) and WM_NCDESTROY (after which the object is detached).
+    static constexpr UINT kDirect = 2;
+    static constexpr UINT kOwnVariable = 4;  // the entry's own variable must hold the message
+    // Bit kEarlierShift + i: registered[i] must not hold the message.
+    static constexpr unsigned kEarlierShift = 8;
     struct Slot {
         UINT message;
+        UINT check;
         UINT code;
         UINT id;
-        UINT filled;
         const AFX_MSGMAP_ENTRY* entry;  // null: nothing in the chain handles the key
+        Thunk pfn;                      // the entry's, null with it
     };
     Slot slots[1u << kSlotBits];
-    // The registered-message variables of the chain and the values that the cached results of
-    // 0xC000 and above were found with. More than kMaxRegistered: such results are not cached.
     bool scanned;
-    unsigned registered_count;
     const UINT* registered[kMaxRegistered];
-    UINT seen[kMaxRegistered];
 
     static unsigned slot_of(UINT message, UINT code, UINT id)
     {
         UINT h = (message ^ (code << 16) ^ (id * 0x85EBCA6Bu)) * 0x9E3779B1u;
         return h >> (32 - kSlotBits);
     }
-    bool registered_unchanged() const
-    {
-        // Most chains have one or two registered messages: those are compared without a loop.
-        if (registered_count <= 2) {
-            UINT changed = 0;
-            if (registered_count > 0)
-                changed |= *registered[0] ^ seen[0];
-            if (registered_count > 1)
-                changed |= *registered[1] ^ seen[1];
-            return changed == 0;
-        }
-        if (registered_count > kMaxRegistered)
-            return false;
-        for (unsigned i = 0; i < registered_count; ++i) {
-            if (*registered[i] != seen[i])
-                return false;
-        }
-        return true;
-    }
+    // Whether a filled slot's answer for message still holds.
+    bool still_holds(const Slot& s, UINT message) const;
 };
+
+inline bool MapCache::still_holds(const Slot& s, UINT message) const
+{
+    UINT check = s.check;
+    if ((check & kOwnVariable) && *s.entry->pnRegistered != message)
+        return false;
+    for (UINT earlier = check >> kEarlierShift; earlier; earlier &= earlier - 1) {
+        if (*registered[std::countr_zero(earlier)] == message)
+            return false;
+    }
+    return true;
+}
 
 const AFX_MSGMAP_ENTRY* find_message_entry_slow(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
 
@@ -140,8 +150,7 @@ inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT m
     if (map && map->cache) {
         const afx_detail::MapCache& c = *map->cache;
         const afx_detail::MapCache::Slot& s = c.slots[afx_detail::MapCache::slot_of(message, code, id)];
-        if (s.filled && s.message == message && s.code == code && s.id == id &&
-            (message < 0xC000 || c.registered_unchanged()))
+        if (s.message == message && s.code == code && s.id == id && s.check && c.still_holds(s, message))
             return s.entry;
     }
     return afx_detail::find_message_entry_slow(map, message, code, id);
@@ -149,24 +158,21 @@ inline const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT m
 
 namespace afx_detail {
 
-// The handler of a message other than WM_COMMAND when the map's cache holds it; null when the
-// cache does not know it, nothing handles it, or its chain has more than two registered
-// messages (AfxFindMessageEntry then tells which).
-inline const AFX_MSGMAP_ENTRY* find_message_entry_cached(const AFX_MSGMAP* map, UINT message)
+// The handler of a message that the window procedure may call straight, when the map's cache
+// holds it; null when the cache does not know it, nothing handles it, or the message is one that
+// the window procedure must see to itself (AfxFindMessageEntry then tells).
+inline Thunk find_direct_handler(const MapCache& c, UINT message)
 {
-    if (!map || !map->cache)
-        return nullptr;
-    const MapCache& c = *map->cache;
     const MapCache::Slot& s = c.slots[MapCache::slot_of(message, 0, 0)];
-    if (!s.filled || s.message != message || s.code != 0 || s.id != 0)
+    if (s.message != message || s.code != 0 || s.id != 0)
         return nullptr;
-    if (message >= 0xC000) {
-        if (c.registered_count > 2)
-            return nullptr;
-        if (!c.registered_unchanged())
-            return nullptr;
-    }
-    return s.entry;
+    if (s.check == (MapCache::kFilled | MapCache::kDirect))
+        return s.pfn;
+    if (s.check == (MapCache::kFilled | MapCache::kDirect | MapCache::kOwnVariable))
+        return *s.entry->pnRegistered == message ? s.pfn : nullptr;
+    if ((s.check & MapCache::kDirect) && c.still_holds(s, message))
+        return s.pfn;
+    return nullptr;
 }
 
 }  // namespace afx_detail

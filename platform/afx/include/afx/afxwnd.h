@@ -107,6 +107,10 @@ private:
     // The message map last found for this object, and the dynamic type it was found for.
     const std::type_info* map_type_ = nullptr;
     const AFX_MSGMAP* map_ = nullptr;
+    // For the window procedure's short way: that type again when it keeps the framework's
+    // WindowProc and OnWndMsg (else null), and its map's cache.
+    const std::type_info* short_type_ = nullptr;
+    const afx_detail::MapCache* short_cache_ = nullptr;
 };
 
 // Dispatches one message to wnd: the message map, else Default(). Framework exceptions thrown
