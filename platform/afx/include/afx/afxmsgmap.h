@@ -168,8 +168,16 @@ inline Thunk find_direct_handler(const MapCache& c, UINT message)
         return nullptr;
     if (s.check == (MapCache::kFilled | MapCache::kDirect))
         return s.pfn;
-    if (s.check == (MapCache::kFilled | MapCache::kDirect | MapCache::kOwnVariable))
-        return *s.entry->pnRegistered == message ? s.pfn : nullptr;
+    // A registered message whose entry is the chain's first registered one, or has only that one
+    // before it: its own variable must hold the message, and that first one must not unless it is
+    // the entry's own.
+    if ((s.check & ~(1u << MapCache::kEarlierShift)) == (MapCache::kFilled | MapCache::kDirect | MapCache::kOwnVariable)) {
+        const UINT* own = s.entry->pnRegistered;
+        const UINT* first = c.registered[0];
+        if (*own == message && (first == own || (first && *first != message)))
+            return s.pfn;
+        return nullptr;
+    }
     if ((s.check & MapCache::kDirect) && c.still_holds(s, message))
         return s.pfn;
     return nullptr;
