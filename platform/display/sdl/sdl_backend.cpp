@@ -73,7 +73,10 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
         return nullptr;
     }
     if (try_x) sdl::install_x_error_handlers(executable_name().c_str(), x_display);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (try_x) sdl::intern_atoms_on_next_connection(true);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    sdl::intern_atoms_on_next_connection(false);
+    if (started != 0) {
         const std::string sdl_error = SDL_GetError();
         if (try_x)
             why_not = sdl::x_display_failure(x_display);
@@ -327,8 +330,11 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
-    // Asked now, so that the answer is there when the window is first shown.
-    if (desc.centred && !desc.popup && x_) sdl::request_frame_extents(window);
+    // Asked now, so that the answers are there when the window is first shown.
+    if (desc.centred && !desc.popup && x_) {
+        sdl::request_frame_extents(window);
+        w->frames_question = sdl::ask_whether_window_manager_tells_frames(window);
+    }
     if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
@@ -343,6 +349,7 @@ void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
     if (x_) x_->release_pointer(w->xid);
+    if (x_) sdl::forget_question(x_->display(), w->frames_question);
     drop_renderer(*w);
     // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
@@ -431,8 +438,17 @@ bool SdlBackend::owner_centres(const Window& w) {
 void SdlBackend::centre_frame(Window& w) {
     if (!w.desc.centred || w.frame_centred || w.lost || !x_) return;
     int extents[4] = {};  // left, right, top, bottom
-    bool known = sdl::frame_extents(w.window, extents);
-    if (!known && !w.visible_once && sdl::window_manager_tells_frames(w.window)) {
+    bool known = false;
+    bool wait = false;
+    if (!w.visible_once) {
+        // Read (a round trip) only where a window manager answers the request, or the server
+        // has said that one did: without one the window goes up without a wait.
+        wait = sdl::window_manager_tells_frames(w.window, std::exchange(w.frames_question, 0u));
+        known = (wait || x_->frame_extents_set(w.xid)) && sdl::frame_extents(w.window, extents);
+    } else {
+        known = sdl::frame_extents(w.window, extents);
+    }
+    if (!known && wait) {
         // Before the window is first shown the window manager's answer is worth a short wait:
         // the window then appears where it belongs instead of moving there.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
