@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "display/sdl.h"
 #include "display/termination.h"
