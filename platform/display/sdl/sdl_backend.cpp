@@ -565,13 +565,13 @@ void SdlBackend::settle_pixels(Window& w) {
         w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
         return;
     }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-        if (w.pixels.empty())
-            std::fill_n(row, width, 0x00FFFFFFu);
-        else
-            std::copy_n(w.pixels.data() + static_cast<std::ptrdiff_t>(y) * width, width, row);
+    if (w.pixels.empty()) {
+        // A new surface starts white; SDL's fill is the vectorised one.
+        SDL_FillRect(s, nullptr, 0x00FFFFFFu);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                        w.pixels.data() + static_cast<std::ptrdiff_t>(y) * width, static_cast<std::size_t>(width) * 4);
     }
     std::vector<std::uint32_t>().swap(w.pixels);
     w.surface = s;
@@ -785,8 +785,20 @@ bool SdlBackend::watch_in_wait(int fd) {
 bool SdlBackend::poll_event(Event& out) {
     if (take_termination_request()) ask_to_terminate();
     report_lost_windows();
+    // SDL's queue is emptied before SDL reads the connection again: SDL_PollEvent() would pump
+    // (a read, and often requests of SDL's own) for every event it hands out.
     SDL_Event e;
-    while (pending_.empty() && SDL_PollEvent(&e)) translate(e);
+    bool pumped = false;
+    while (pending_.empty()) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            translate(e);
+        } else if (!pumped) {
+            SDL_PumpEvents();
+            pumped = true;
+        } else {
+            break;
+        }
+    }
     // What SDL's pumping brought in for us: requests for our selections, lost windows.
     if (pending_.empty()) report_lost_windows();
     if (pending_.empty()) return false;
