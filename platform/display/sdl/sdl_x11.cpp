@@ -379,6 +379,7 @@ bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const I
     if (!f.intern_atom || !f.change_property || !f.delete_property) return false;
     // Format 32 travels as one long per item, whatever the size of a long.
     std::vector<unsigned long> items;
+    items.reserve(4 + big.argb.size() + small.argb.size());
     for (const IconPixels* icon : {&big, &small}) {
         if (!icon->valid() || (icon == &small && big.valid() && small.width == big.width &&
                                small.height == big.height && small.argb == big.argb))
