@@ -8,7 +8,8 @@
 // first frame is the last update before that wait: the start-up painting is complete then. Each
 // run is timed from just before the spawn; its peak resident size is wait4's ru_maxrss, taken
 // after the program is killed at the first frame, and the shared objects it has mapped by then
-// (the probe among them, in both) are counted from /proc.
+// (the probe among them, in both) are counted from /proc, and the probe counts the X round
+// trips (requests whose reply the program waited for) made before the first frame.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,6 +49,7 @@ struct Sample {
     double peak_rss_mb = 0;
     int presents = 0;
     int libraries = 0;
+    int round_trips = 0;  // X requests whose reply the program waited for, up to the first frame
 };
 
 struct Run {
@@ -84,7 +86,9 @@ bool read_probe(int fd, long long start, Sample& s)
         while ((eol = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, eol);
             pending.erase(0, eol + 1);
-            long long t = std::atoll(line.c_str() + line.find(' ') + 1);
+            const char* fields = line.c_str() + line.find(' ') + 1;
+            char* after = nullptr;
+            long long t = std::strtoll(fields, &after, 10);
             if (line.rfind("present ", 0) == 0) {
                 if (!last_present)
                     s.first_present_ms = static_cast<double>(t - start) / 1e6;
@@ -92,6 +96,7 @@ bool read_probe(int fd, long long start, Sample& s)
                 ++s.presents;
             } else if (line.rfind("idle ", 0) == 0 && last_present) {
                 s.first_frame_ms = static_cast<double>(last_present - start) / 1e6;
+                s.round_trips = static_cast<int>(std::strtol(after, nullptr, 10));
                 return true;
             }
         }
@@ -158,8 +163,11 @@ bool run_once(Run& run, const std::vector<std::string>& env)
     }
     s.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (verbose)
-        std::fprintf(stderr, "%-10s first present %7.2f ms, first frame %7.2f ms (%d presents), peak %6.2f MB, %d libraries\n",
-                     run.name.c_str(), s.first_present_ms, s.first_frame_ms, s.presents, s.peak_rss_mb, s.libraries);
+        std::fprintf(stderr,
+                     "%-10s first present %7.2f ms, first frame %7.2f ms (%d presents), peak %6.2f MB, %d libraries, "
+                     "%d X round trips\n",
+                     run.name.c_str(), s.first_present_ms, s.first_frame_ms, s.presents, s.peak_rss_mb, s.libraries,
+                     s.round_trips);
     run.samples.push_back(s);
     return true;
 }
@@ -289,15 +297,16 @@ int main(int argc, char** argv)
     auto first_present = [](const Sample& s) { return s.first_present_ms; };
     auto rss = [](const Sample& s) { return s.peak_rss_mb; };
     std::printf("%d alternating runs each under Xvfb %s\n", runs, display.c_str());
-    std::printf("%-8s %22s %22s %22s %9s %10s\n", "", "first frame ms", "first present ms", "peak RSS MB", "presents",
-                "libraries");
+    std::printf("%-8s %22s %22s %22s %9s %10s %12s\n", "", "first frame ms", "first present ms", "peak RSS MB", "presents",
+                "libraries", "round trips");
     std::printf("%-8s %11s %10s %11s %10s %11s %10s\n", "", "median", "min", "median", "min", "median", "min");
     for (const Run* r : {&bare, &program}) {
-        std::printf("%-8s %11.2f %10.2f %11.2f %10.2f %11.2f %10.2f %9.0f %10.0f\n", r->name.c_str(),
+        std::printf("%-8s %11.2f %10.2f %11.2f %10.2f %11.2f %10.2f %9.0f %10.0f %12.0f\n", r->name.c_str(),
                     median(column(*r, first_frame)), minimum(column(*r, first_frame)),
                     median(column(*r, first_present)), minimum(column(*r, first_present)), median(column(*r, rss)),
                     minimum(column(*r, rss)), median(column(*r, [](const Sample& s) { return double(s.presents); })),
-                    median(column(*r, [](const Sample& s) { return double(s.libraries); })));
+                    median(column(*r, [](const Sample& s) { return double(s.libraries); })),
+                    median(column(*r, [](const Sample& s) { return double(s.round_trips); })));
     }
     std::printf("first frame, program / bare: %.2fx (medians), %.2fx (minima)\n",
                 median(column(program, first_frame)) / median(column(bare, first_frame)),

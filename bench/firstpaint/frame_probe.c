@@ -3,7 +3,9 @@
  * the first time the program then blocks for events: in SDL's wait, or in a wait of its own that
  * asks SDL_HasEvents() whether anything is queued before it sleeps (and hears no). Both programs measured get the same probe,
  * so its own cost cancels out of the ratios. With FIRSTPAINT_STOP set, the program ends there (for
- * counting instructions up to the first frame under callgrind, which writes its counts at exit). */
+ * counting instructions up to the first frame under callgrind, which writes its counts at exit).
+ * The idle line also counts the X round trips made until then: every wait of Xlib for a reply
+ * goes through _XReply, which libX11 calls through its own symbol table, so the probe sees it. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -16,6 +18,7 @@
 static int probe_fd = -2;
 static int presented;
 static int settled;
+static long round_trips;
 
 static int fd(void)
 {
@@ -32,8 +35,9 @@ static void report(const char* what)
         return;
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    char line[64];
-    int n = snprintf(line, sizeof line, "%s %lld\n", what, (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+    char line[96];
+    int n = snprintf(line, sizeof line, "%s %lld %ld\n", what, (long long)t.tv_sec * 1000000000LL + t.tv_nsec,
+                     round_trips);
     if (n > 0 && write(fd(), line, (size_t)n) < 0)
         probe_fd = -1;
 }
@@ -57,6 +61,18 @@ static void before_wait(int timeout)
 }
 
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
+
+/* Xlib's wait for the reply to a request (libX11's internal interface; the types do not matter
+ * here, only that the call is passed on unchanged). */
+int _XReply(void* dpy, void* reply, int extra, int discard)
+{
+    static int (*real)(void*, void*, int, int);
+    if (!real)
+        real = NEXT(int (*)(void*, void*, int, int), "_XReply");
+    if (!settled)
+        ++round_trips;
+    return real(dpy, reply, extra, discard);
+}
 
 int SDL_UpdateWindowSurface(SDL_Window* window)
 {

@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "display/sdl.h"
 #include "display/termination.h"
@@ -73,7 +74,10 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
         return nullptr;
     }
     if (try_x) sdl::install_x_error_handlers(executable_name().c_str(), x_display);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (try_x) sdl::intern_atoms_on_next_connection(true);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    sdl::intern_atoms_on_next_connection(false);
+    if (started != 0) {
         const std::string sdl_error = SDL_GetError();
         if (try_x)
             why_not = sdl::x_display_failure(x_display);
@@ -327,8 +331,11 @@ SurfaceId SdlBackend::create_surface(const SurfaceDesc& desc) {
     w->mapped_by_us = mapped_by_us;
     w->desc = desc;
     w->frame = f;
-    // Asked now, so that the answer is there when the window is first shown.
-    if (desc.centred && !desc.popup && x_) sdl::request_frame_extents(window);
+    // Asked now, so that the answers are there when the window is first shown.
+    if (desc.centred && !desc.popup && x_) {
+        sdl::request_frame_extents(window);
+        w->frames_question = sdl::ask_whether_window_manager_tells_frames(window);
+    }
     if (Window* owner = find(desc.owner); owner && !desc.popup) {
         w->kept_above_by_desktop = SDL_SetWindowModalFor(window, owner->window) == 0;
         if (desc.dialog) sdl::mark_as_dialog(window);
@@ -343,6 +350,7 @@ void SdlBackend::destroy_surface(SurfaceId id) {
     Window* w = find(id);
     if (!w) return;
     if (x_) x_->release_pointer(w->xid);
+    if (x_) sdl::forget_question(x_->display(), w->frames_question);
     drop_renderer(*w);
     // A lost window is not shown, so SDL only frees it (the server's complaint is ignored).
     SDL_DestroyWindow(w->window);
@@ -431,8 +439,17 @@ bool SdlBackend::owner_centres(const Window& w) {
 void SdlBackend::centre_frame(Window& w) {
     if (!w.desc.centred || w.frame_centred || w.lost || !x_) return;
     int extents[4] = {};  // left, right, top, bottom
-    bool known = sdl::frame_extents(w.window, extents);
-    if (!known && !w.visible_once && sdl::window_manager_tells_frames(w.window)) {
+    bool known = false;
+    bool wait = false;
+    if (!w.visible_once) {
+        // Read (a round trip) only where a window manager answers the request, or the server
+        // has said that one did: without one the window goes up without a wait.
+        wait = sdl::window_manager_tells_frames(w.window, std::exchange(w.frames_question, 0u));
+        known = (wait || x_->frame_extents_set(w.xid)) && sdl::frame_extents(w.window, extents);
+    } else {
+        known = sdl::frame_extents(w.window, extents);
+    }
+    if (!known && wait) {
         // Before the window is first shown the window manager's answer is worth a short wait:
         // the window then appears where it belongs instead of moving there.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
@@ -548,13 +565,13 @@ void SdlBackend::settle_pixels(Window& w) {
         w.pixels.resize(static_cast<std::size_t>(width) * height, 0x00FFFFFF);
         return;
     }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-        if (w.pixels.empty())
-            std::fill_n(row, width, 0x00FFFFFFu);
-        else
-            std::copy_n(w.pixels.data() + static_cast<std::ptrdiff_t>(y) * width, width, row);
+    if (w.pixels.empty()) {
+        // A new surface starts white; SDL's fill is the vectorised one.
+        SDL_FillRect(s, nullptr, 0x00FFFFFFu);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                        w.pixels.data() + static_cast<std::ptrdiff_t>(y) * width, static_cast<std::size_t>(width) * 4);
     }
     std::vector<std::uint32_t>().swap(w.pixels);
     w.surface = s;
@@ -768,8 +785,20 @@ bool SdlBackend::watch_in_wait(int fd) {
 bool SdlBackend::poll_event(Event& out) {
     if (take_termination_request()) ask_to_terminate();
     report_lost_windows();
+    // SDL's queue is emptied before SDL reads the connection again: SDL_PollEvent() would pump
+    // (a read, and often requests of SDL's own) for every event it hands out.
     SDL_Event e;
-    while (pending_.empty() && SDL_PollEvent(&e)) translate(e);
+    bool pumped = false;
+    while (pending_.empty()) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            translate(e);
+        } else if (!pumped) {
+            SDL_PumpEvents();
+            pumped = true;
+        } else {
+            break;
+        }
+    }
     // What SDL's pumping brought in for us: requests for our selections, lost windows.
     if (pending_.empty()) report_lost_windows();
     if (pending_.empty()) return false;

@@ -44,6 +44,7 @@ struct Window {
     unsigned long xid = 0;               // the X11 window, 0 on other video drivers
     bool mapped_by_us = false;           // a pop-up shown and hidden through the X link
     bool frame_centred = false;          // a centred window's desktop frame has been centred
+    unsigned frames_question = 0;        // whether the window manager tells frames, asked at creation
     bool visible_once = false;           // has been shown
     // Another program destroyed the X window: SDL must not be asked to do anything with it
     // (it would wait for the server to map it, forever) except to forget it.

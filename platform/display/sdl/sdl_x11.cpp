@@ -1,7 +1,10 @@
 #include "sdl_x11.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <xcb/xcb.h>
 #include <dlfcn.h>
 
 namespace display::sdl {
@@ -231,10 +235,88 @@ bool frame_extents(SDL_Window* window, int (&extents)[4]) {
     return known;
 }
 
-bool window_manager_tells_frames(SDL_Window* window) {
+namespace {
+
+// The few XCB calls that ask the server a question without waiting for its answer, on the
+// connection under SDL's Xlib one; all null where libxcb or libX11-xcb is not loaded.
+struct Xcb {
+    xcb_connection_t* (*connection)(Display*) = nullptr;
+    xcb_get_property_cookie_t (*get_property)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
+                                              uint32_t, uint32_t) = nullptr;
+    xcb_get_property_reply_t* (*get_property_reply)(xcb_connection_t*, xcb_get_property_cookie_t,
+                                                    xcb_generic_error_t**) = nullptr;
+    void* (*get_property_value)(const xcb_get_property_reply_t*) = nullptr;
+    int (*get_property_value_length)(const xcb_get_property_reply_t*) = nullptr;
+    void (*discard_reply)(xcb_connection_t*, unsigned int) = nullptr;
+
+    bool complete() const {
+        return connection && get_property && get_property_reply && get_property_value && get_property_value_length &&
+               discard_reply;
+    }
+};
+
+const Xcb& xcb() {
+    static const Xcb functions = [] {
+        Xcb f;
+        void* xcb_lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        void* x11_xcb = dlopen("libX11-xcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        if (xcb_lib && x11_xcb) {
+            borrow(x11_xcb, f.connection, "XGetXCBConnection");
+            borrow(xcb_lib, f.get_property, "xcb_get_property");
+            borrow(xcb_lib, f.get_property_reply, "xcb_get_property_reply");
+            borrow(xcb_lib, f.get_property_value, "xcb_get_property_value");
+            borrow(xcb_lib, f.get_property_value_length, "xcb_get_property_value_length");
+            borrow(xcb_lib, f.discard_reply, "xcb_discard_reply");
+        }
+        // Both stay loaded with libX11.
+        if (xcb_lib) dlclose(xcb_lib);
+        if (x11_xcb) dlclose(x11_xcb);
+        return f;
+    }();
+    return functions;
+}
+
+}  // namespace
+
+unsigned ask_whether_window_manager_tells_frames(SDL_Window* window) {
+    const XTarget t = x_target(window);
+    const Xcb& c = xcb();
+    if (!t.dpy || !c.complete()) return 0;
+    xcb_connection_t* connection = c.connection(t.dpy);
+    if (!connection) return 0;
+    const Atom supported = xlib().intern_atom(t.dpy, "_NET_SUPPORTED", False);
+    return c.get_property(connection, 0, static_cast<xcb_window_t>(DefaultRootWindow(t.dpy)),
+                          static_cast<xcb_atom_t>(supported), XA_ATOM, 0, 1024)
+        .sequence;
+}
+
+void forget_question(Display* dpy, unsigned question) {
+    if (!dpy || !question) return;
+    const Xcb& c = xcb();
+    if (xcb_connection_t* connection = c.complete() ? c.connection(dpy) : nullptr)
+        c.discard_reply(connection, question);
+}
+
+bool window_manager_tells_frames(SDL_Window* window, unsigned question) {
     const XTarget t = x_target(window);
     if (!t.dpy) return false;
     const Xlib& f = xlib();
+    const Xcb& c = xcb();
+    if (question && c.complete()) {
+        xcb_connection_t* connection = c.connection(t.dpy);
+        xcb_get_property_reply_t* reply =
+            connection ? c.get_property_reply(connection, xcb_get_property_cookie_t{question}, nullptr) : nullptr;
+        if (!reply) return false;
+        const Atom wanted = f.intern_atom(t.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+        bool found = false;
+        if (reply->format == 32) {
+            const auto* items = static_cast<const std::uint32_t*>(c.get_property_value(reply));
+            const int count = c.get_property_value_length(reply);
+            for (int i = 0; i < count && !found; ++i) found = items[i] == wanted;
+        }
+        std::free(reply);
+        return found;
+    }
     const Atom supported = f.intern_atom(t.dpy, "_NET_SUPPORTED", False);
     const Atom wanted = f.intern_atom(t.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
     Atom actual_type = 0;
@@ -297,6 +379,7 @@ bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const I
     if (!f.intern_atom || !f.change_property || !f.delete_property) return false;
     // Format 32 travels as one long per item, whatever the size of a long.
     std::vector<unsigned long> items;
+    items.reserve(4 + big.argb.size() + small.argb.size());
     for (const IconPixels* icon : {&big, &small}) {
         if (!icon->valid() || (icon == &small && big.valid() && small.width == big.width &&
                                small.height == big.height && small.argb == big.argb))
@@ -310,8 +393,7 @@ bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const I
     if (items.empty()) {
         f.delete_property(dpy, info.info.x11.window, atom);
     } else {
-        const Atom cardinal = f.intern_atom(dpy, "CARDINAL", False);
-        f.change_property(dpy, info.info.x11.window, atom, cardinal, 32, PropModeReplace,
+        f.change_property(dpy, info.info.x11.window, atom, XA_CARDINAL, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
     }
     if (f.flush) f.flush(dpy);
@@ -332,7 +414,35 @@ SeenResources& seen_resources() {
     return *seen;
 }
 
+std::atomic<bool> g_intern_on_next_connection{false};
+
+// The atoms that SDL 2's X11 driver interns as it starts and as it makes a window, one request
+// and one wait each, followed by the backend's own. Xlib keeps every atom it has interned, so
+// that asked for all at once on a new connection they cost one wait, and SDL's requests for
+// them none. A name that another SDL does not use costs nothing but its place in the request.
+constexpr const char* kConnectionAtoms[] = {
+    // SDL, as it starts.
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_NAME", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_ICON",
+    "_NET_WM_PING", "_NET_WM_WINDOW_OPACITY", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS",
+    "_SDL_WAKEUP", "UTF8_STRING", "PRIMARY", "XdndEnter", "XdndPosition", "XdndStatus", "XdndTypeList",
+    "XdndActionCopy", "XdndDrop", "XdndFinished", "XdndSelection", "XKLAVIER_STATE", "_NET_SUPPORTING_WM_CHECK",
+    "EDID",
+    // SDL, as it makes a window, and its work area.
+    "_MOTIF_WM_HINTS", "WM_LOCALE_NAME", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+    "STRING", "XdndAware", "_NET_WORKAREA",
+    // The backend and its link.
+    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
+    "WM_HINTS", "CLIPBOARD", "TEXT", "TARGETS", "INCR", "QUORVEL_SELECTION", "XdndLeave",
+};
+
 }  // namespace
+
+void intern_atoms_on_next_connection(bool on) {
+    g_intern_on_next_connection = on;
+}
 
 int xft_dpi() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -373,6 +483,14 @@ extern "C" Display* XOpenDisplay(_Xconst char* name) {
     }
     Display* dpy = open(name);
     if (!dpy) return dpy;
+    if (display::sdl::g_intern_on_next_connection.exchange(false)) {
+        using Intern = Status (*)(Display*, char**, int, Bool, Atom*);
+        if (auto intern = reinterpret_cast<Intern>(dlsym(RTLD_NEXT, "XInternAtoms"))) {
+            constexpr int count = static_cast<int>(std::size(display::sdl::kConnectionAtoms));
+            Atom atoms[count];
+            intern(dpy, const_cast<char**>(display::sdl::kConnectionAtoms), count, False, atoms);
+        }
+    }
     if (auto resources = reinterpret_cast<Resources>(dlsym(RTLD_NEXT, "XResourceManagerString"))) {
         const char* text = resources(dpy);
         auto& seen = display::sdl::seen_resources();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "display/display.h"
+#include "sdl_xlib.h"
 
 namespace display::sdl {
 
@@ -37,12 +38,23 @@ void request_frame_extents(SDL_Window* window);
 // The window manager's frame around the window: left, right, top, bottom; false while it has
 // not said.
 bool frame_extents(SDL_Window* window, int (&extents)[4]);
-// Whether a window manager runs that answers _NET_REQUEST_FRAME_EXTENTS (_NET_SUPPORTED).
-bool window_manager_tells_frames(SDL_Window* window);
+// Asks whether a window manager runs that answers _NET_REQUEST_FRAME_EXTENTS (_NET_SUPPORTED)
+// without waiting for the answer; the question's number, or 0 where it cannot be asked so.
+unsigned ask_whether_window_manager_tells_frames(SDL_Window* window);
+// The answer to that question, waited for only if it has not come in with the answers to other
+// requests meanwhile; question 0 asks now and waits.
+bool window_manager_tells_frames(SDL_Window* window, unsigned question);
+// Drops the answer to a question that will not be taken; dpy is the connection it was asked on.
+void forget_question(Display* dpy, unsigned question);
 
 // Gives the window manager the window's icons, every valid one of them, as _NET_WM_ICON (which
 // lists sizes for the desktop to choose from); none valid removes the property. False when the
 // window is not an X11 one or libX11 is not loaded, so that the caller can ask SDL instead.
 bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small);
+
+// Interns the atoms that SDL and the backend use on the next X connection that this process
+// opens through XOpenDisplay, in one request, so that each of them is known before SDL asks.
+// Armed while SDL starts its video driver, whose first connection is the one it works on.
+void intern_atoms_on_next_connection(bool on);
 
 }  // namespace display::sdl

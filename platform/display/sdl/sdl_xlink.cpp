@@ -228,6 +228,7 @@ void XLink::add_window(::Window w)
 void XLink::remove_window(::Window w)
 {
     std::erase(windows_, w);
+    std::erase(frames_set_, w);
     std::erase(lost_, w);
     std::erase(reported_, w);
 }
@@ -343,6 +344,8 @@ bool XLink::filter(const XEvent& e)
         if (e.xproperty.atom == atom(kFrameExtents) && e.xproperty.state == PropertyNewValue &&
             ours(e.xproperty.window)) {
             frames_known_.push_back(e.xproperty.window);
+            if (std::find(frames_set_.begin(), frames_set_.end(), e.xproperty.window) == frames_set_.end())
+                frames_set_.push_back(e.xproperty.window);
             wake_();
             return true;
         }
@@ -434,6 +437,11 @@ std::vector<XLink::OutsideClick> XLink::take_outside_clicks()
 std::vector<::Window> XLink::take_frames_known()
 {
     return std::exchange(frames_known_, {});
+}
+
+bool XLink::frame_extents_set(::Window w) const
+{
+    return std::find(frames_set_.begin(), frames_set_.end(), w) != frames_set_.end();
 }
 
 std::vector<XButtonEvent> XLink::take_releases_kept_from_sdl(unsigned held)

@@ -58,6 +58,9 @@ public:
     std::vector<XCrossingEvent> take_grabs_lost();
     // Our windows whose _NET_FRAME_EXTENTS the window manager has set since the last call.
     std::vector<::Window> take_frames_known();
+    // Whether the server has said, in what was read from it so far, that the window manager
+    // set the window's _NET_FRAME_EXTENTS.
+    bool frame_extents_set(::Window w) const;
     // A press or release of a button that the pointer grab of a pop-up brought in from outside
     // the program; x, y are in the pop-up's pixels (outside it).
     struct OutsideClick {
@@ -132,6 +135,7 @@ private:
     std::deque<XEvent> pending_;
     std::vector<XCrossingEvent> grabs_lost_;
     std::vector<::Window> frames_known_;
+    std::vector<::Window> frames_set_;  // ever, while they are ours
     ::Window grabbed_ = 0;  // the pop-up that holds the pointer grab
     int grab_width_ = 0, grab_height_ = 0;
     bool regrab_ = false;

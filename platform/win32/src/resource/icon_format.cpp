@@ -1,4 +1,5 @@
 // Icon groups and icon images in the layout that resource compilers write.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,33 +176,41 @@ bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& ou
     out.width = width;
     out.height = height;
     out.argb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    bool any_alpha = false;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = data + colour_at + colour_stride * static_cast<std::size_t>(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel = 0;
-            if (bpp <= 8) {
-                const std::size_t bit = static_cast<std::size_t>(x) * bpp;
-                const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
-                const std::size_t index = (row[bit / 8] >> shift) & ((1u << bpp) - 1);
-                if (index < palette_size) {
-                    const std::uint8_t* c = data + palette_at + index * 4;
-                    pixel = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
-                } else {
-                    pixel = 0xFF000000u;
-                }
-            } else if (bpp == 24) {
-                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 3;
-                pixel = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
-            } else {
-                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 4;
-                pixel = (static_cast<std::uint32_t>(c[3]) << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
-                any_alpha = any_alpha || c[3] != 0;
-            }
-            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                pixel;
+    // A colour index past the table is opaque black.
+    std::uint32_t palette[256];
+    if (bpp <= 8) {
+        std::fill_n(palette, 256, 0xFF000000u);
+        for (std::size_t i = 0; i < palette_size; ++i) {
+            const std::uint8_t* c = data + palette_at + i * 4;
+            palette[i] = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
         }
     }
+    unsigned alpha_seen = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + colour_at + colour_stride * static_cast<std::size_t>(height - 1 - y);
+        std::uint32_t* pixels = out.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        // One loop per depth: the depth is the same for every pixel.
+        if (bpp == 32) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 4;
+                pixels[x] = (static_cast<std::uint32_t>(c[3]) << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+                alpha_seen |= c[3];
+            }
+        } else if (bpp == 24) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* c = row + static_cast<std::size_t>(x) * 3;
+                pixels[x] = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
+            }
+        } else {
+            const unsigned mask = (1u << bpp) - 1;
+            for (int x = 0; x < width; ++x) {
+                const std::size_t bit = static_cast<std::size_t>(x) * bpp;
+                const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
+                pixels[x] = palette[(row[bit / 8] >> shift) & mask];
+            }
+        }
+    }
+    const bool any_alpha = alpha_seen != 0;
     if (bpp == 32 && any_alpha)
         return true;
     for (int y = 0; y < height; ++y) {

@@ -22,6 +22,8 @@ void place_default(int& x, int& y, int& width, int& height, bool top_level)
             width = height = 0;
         return;
     }
+    if (x != CW_USEDEFAULT && width != CW_USEDEFAULT)
+        return;  // the desktop's work area is a round trip to its server: asked only when needed
     display::Rect work = backend().work_area();
     if (x == CW_USEDEFAULT) {
         x = work.x + 40;
