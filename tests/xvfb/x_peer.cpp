@@ -227,6 +227,22 @@ void destroy_window(unsigned long window) {
     XCloseDisplay(dpy);
 }
 
+void cover_and_uncover(int x, int y, int width, int height) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+    const Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
 BellListener::BellListener() {
     int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0, reason = 0;
     Display* dpy = XkbOpenDisplay(nullptr, &event_base_, &error, &major, &minor, &reason);

@@ -63,6 +63,10 @@ bool pointer_grab_free();
 // Destroys another client's window, as any client may.
 void destroy_window(unsigned long window);
 
+// Puts a window of another client over the given area of the screen and takes it away again,
+// so that what was under it is exposed.
+void cover_and_uncover(int x, int y, int width, int height);
+
 // Counts the bells the X server rings (XKB bell notifications) from construction on.
 class BellListener {
 public:

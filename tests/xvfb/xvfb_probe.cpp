@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -202,6 +203,7 @@ TEST_F(SdlOnX, OnlyTheChangedRectanglesAreCopied) {
 TEST_F(SdlOnX, ExposureShowsTheWholeBufferAgain) {
     const Rect frame{300, 100, 64, 48};
     const display::SurfaceId id = open(frame, kGrey);
+    backend->wait(0);  // what the first exposure asked for has gone out
     fill(id, {0, 0, 64, 48}, kBlue);  // drawn but never presented
     backend->show(id, false);
     backend->show(id, true);
@@ -213,6 +215,55 @@ TEST_F(SdlOnX, ExposureShowsTheWholeBufferAgain) {
     ASSERT_EQ(shot.width, 64);
     EXPECT_EQ(shot.at(0, 0), kBlue);
     EXPECT_EQ(shot.at(63, 47), kBlue);
+}
+
+// The first frame goes out after the window is mapped, so it paints over what the mapping
+// exposed: that exposure is not answered by showing the buffer again. An exposure that comes
+// after the frame (another window taken away from above it) is.
+TEST_F(SdlOnX, OnlyExposuresAfterTheLastWholeFrameShowTheBufferAgain) {
+    const Rect frame{420, 200, 64, 48};
+    const display::SurfaceId id = backend->create_surface({frame, xt::unique_title("probe")});
+    fill(id, {0, 0, 64, 48}, kRed);
+    backend->show(id, true);
+    backend->present(id, {{0, 0, 64, 48}});
+    backend->wait(0);  // the frame goes out; then SDL reads what the mapping brought
+    fill(id, {0, 0, 64, 48}, kBlue);  // drawn but not presented: shows only if the buffer goes out again
+    std::vector<Event> seen = xt::drain(*backend);
+    const auto exposed = [&] {
+        return std::any_of(seen.begin(), seen.end(),
+                           [&](const Event& e) { return e.type == EventType::Exposed && e.surface == id; });
+    };
+    EXPECT_FALSE(exposed());
+    display::Image shot = xt::grab(frame);
+    ASSERT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.at(0, 0), kRed);
+    EXPECT_EQ(shot.at(63, 47), kRed);
+
+    xt::cover_and_uncover(frame.x + 10, frame.y + 10, 20, 20);
+    seen.clear();
+    EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        return e.type == EventType::Exposed && e.surface == id;
+    }, &seen));
+    backend->wait(0);
+    shot = xt::grab(frame);
+    ASSERT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.at(15, 15), kBlue);
+    EXPECT_EQ(shot.at(63, 47), kBlue);
+}
+
+// While a window just shown paints its first frame the server is not read; a program that
+// only ever polls, and never waits, still hears what happened meanwhile, soon after.
+TEST_F(SdlOnX, AProgramThatNeverWaitsStillHearsOfItsShownWindow) {
+    const display::SurfaceId id = backend->create_surface({{440, 260, 40, 30}, xt::unique_title("probe")});
+    backend->show(id, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool exposed = false;
+    Event e;
+    while (!exposed && std::chrono::steady_clock::now() < deadline) {
+        while (backend->poll_event(e)) exposed = exposed || (e.type == EventType::Exposed && e.surface == id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(exposed);
 }
 
 TEST_F(SdlOnX, SetFrameMovesAndResizesTheWindow) {

@@ -416,6 +416,12 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     centre_frame(*w);
     w->visible_once = true;
     SDL_ShowWindow(w->window);
+    // What the server says next (the mapping, the pointer entering, the focus) SDL answers with
+    // requests of its own whose replies it waits for; the window's first frame goes out first.
+    // Nothing read is lost meanwhile: it waits in Xlib's queue.
+    constexpr auto kFirstFrameGrace = std::chrono::milliseconds(100);
+    defer_reading_ = true;
+    reading_deferred_until_ = std::chrono::steady_clock::now() + kFirstFrameGrace;
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
     // A window manager keeps a new window from taking the focus unless it is asked for; the
     // box the user has just brought up is to be answered at once.
@@ -658,6 +664,11 @@ void SdlBackend::show_presented() {
         }
         if (convert && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (rects.empty()) continue;
+        XLink* x = rects.size() == 1 && rects.front().w == w.frame.width && rects.front().h == w.frame.height && w.xid
+                       ? xlink()
+                       : nullptr;
+        // At most the number of SDL's put of the whole window (its first request from here).
+        if (x) w.whole_put = x->next_request();
         if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0 && !convert) {
             // SDL gave up the surface for a reason of its own: the pixels move to a new one
             // (the old one is freed only when the new one is asked for), and go out again.
@@ -730,9 +741,15 @@ void SdlBackend::present_whole(Window& w) {
     present(w.id, {Rect{0, 0, w.frame.width, w.frame.height}});
 }
 
+bool SdlBackend::reading_deferred() {
+    if (defer_reading_ && std::chrono::steady_clock::now() >= reading_deferred_until_) defer_reading_ = false;
+    return defer_reading_;
+}
+
 bool SdlBackend::wait(int timeout_ms) {
     watch_termination_signals();
     show_presented();
+    defer_reading_ = false;
     if (!pending_.empty() || (x_ && x_->has_pending())) return true;
     if (x_) return wait_on_x(timeout_ms);
     const int got = timeout_ms < 0 ? SDL_WaitEvent(nullptr) : SDL_WaitEventTimeout(nullptr, timeout_ms);
@@ -793,6 +810,7 @@ bool SdlBackend::poll_event(Event& out) {
         if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             translate(e);
         } else if (!pumped) {
+            if (reading_deferred()) break;
             SDL_PumpEvents();
             pumped = true;
         } else {

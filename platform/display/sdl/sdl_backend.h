@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -36,7 +37,8 @@ struct Window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::uint32_t rendered_state = 0;  // frame_state() when the renderer last presented
-    std::vector<Rect> unshown;  // presented, to reach the screen when the backend next waits
+    std::vector<Rect> unshown;  // presented, to reach the screen before SDL reads the server again
+    unsigned long whole_put = 0;  // X11: the number of the latest request that put the whole window
     bool visible = false;
     bool minimized = false;
     bool kept_above_by_desktop = false;  // the desktop knows the owner (transient-for)
@@ -124,6 +126,8 @@ private:
     void forget_surface(Window& w);
     // Sends what was presented since the last time to the screen, once per window.
     void show_presented();
+    // Whether poll_event() leaves the server unread for now (see show()).
+    bool reading_deferred();
     bool wait_on_x(int timeout_ms);
     // Moves a centred window so that the desktop's frame around it is centred on the same
     // point, once the window manager has said how large that frame is; once per window.
@@ -153,6 +157,10 @@ private:
     int watched_fd_ = -1;
     int dpi_ = 96;
     int scale_ = 1;  // pixels per SDL window unit (a Wayland output's scale)
+    // Set while a window just shown paints its first frame: SDL is not asked to read the server
+    // until the program next waits (its frame has gone out then), or until the time is up.
+    bool defer_reading_ = false;
+    std::chrono::steady_clock::time_point reading_deferred_until_{};
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     unsigned released_by_grab_ = 0;  // SDL button masks whose release the backend made up

@@ -124,6 +124,10 @@ void SdlBackend::translate_window_event(const SDL_WindowEvent& e) {
         }
         break;
     case SDL_WINDOWEVENT_EXPOSED:
+        // The exposure of a window being mapped is read after its first frame went out:
+        // that frame painted over it, and the window need not go out again.
+        if (XLink* x = xlink(); x && w->whole_put && w->xid && x->exposures_before(w->xid, w->whole_put)) break;
+        [[fallthrough]];
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // What the desktop lost is in our buffer: show it again before anyone repaints.
         present_whole(*w);

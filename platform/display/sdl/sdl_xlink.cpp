@@ -52,7 +52,7 @@ char g_lost_line[320] = "";
 WireToEvent g_previous[LASTEvent] = {};
 constexpr int kHooked[] = {ClientMessage, DestroyNotify, SelectionRequest, SelectionClear,
                            PropertyNotify, LeaveNotify, ButtonPress, ButtonRelease,
-                           MapNotify, FocusIn, FocusOut, EnterNotify};
+                           MapNotify, FocusIn, FocusOut, EnterNotify, Expose};
 
 // Every window the backend made in this process: errors about them come late too, on SDL's
 // second connection, as it closes when the program ends (after the static destructors ran, so
@@ -229,6 +229,7 @@ void XLink::remove_window(::Window w)
 {
     std::erase(windows_, w);
     std::erase(frames_set_, w);
+    std::erase_if(exposures_, [w](const Exposure& e) { return e.window == w; });
     std::erase(lost_, w);
     std::erase(reported_, w);
 }
@@ -323,6 +324,16 @@ bool XLink::filter(const XEvent& e)
         if (e.xcrossing.mode == NotifyGrab && !grabbed_ && !changing_grab_ && ours(e.xcrossing.window)) {
             grabs_lost_.push_back(e.xcrossing);
             wake_();
+        }
+        return true;
+    case Expose:
+        if (ours(e.xexpose.window)) {
+            auto it = std::find_if(exposures_.begin(), exposures_.end(),
+                                   [&](const Exposure& x) { return x.window == e.xexpose.window; });
+            if (it == exposures_.end())
+                exposures_.push_back({e.xexpose.window, e.xexpose.serial});
+            else
+                it->serial = std::max(it->serial, e.xexpose.serial);
         }
         return true;
     case DestroyNotify:
@@ -442,6 +453,22 @@ std::vector<::Window> XLink::take_frames_known()
 bool XLink::frame_extents_set(::Window w) const
 {
     return std::find(frames_set_.begin(), frames_set_.end(), w) != frames_set_.end();
+}
+
+unsigned long XLink::next_request() const
+{
+    return NextRequest(dpy_);
+}
+
+bool XLink::exposures_before(::Window w, unsigned long request) const
+{
+    // An event carries the number of the last request the server had carried out when it
+    // happened.
+    for (const Exposure& x : exposures_) {
+        if (x.window == w)
+            return x.serial < request;
+    }
+    return true;
 }
 
 std::vector<XButtonEvent> XLink::take_releases_kept_from_sdl(unsigned held)

@@ -61,6 +61,12 @@ public:
     // Whether the server has said, in what was read from it so far, that the window manager
     // set the window's _NET_FRAME_EXTENTS.
     bool frame_extents_set(::Window w) const;
+    // The number the next request on the connection will have.
+    unsigned long next_request() const;
+    // Whether every exposure of the window read from the server so far happened before the
+    // request numbered `request` (a put of the whole window) was carried out, which painted
+    // over what they name.
+    bool exposures_before(::Window w, unsigned long request) const;
     // A press or release of a button that the pointer grab of a pop-up brought in from outside
     // the program; x, y are in the pop-up's pixels (outside it).
     struct OutsideClick {
@@ -136,6 +142,11 @@ private:
     std::vector<XCrossingEvent> grabs_lost_;
     std::vector<::Window> frames_known_;
     std::vector<::Window> frames_set_;  // ever, while they are ours
+    struct Exposure {
+        ::Window window;
+        unsigned long serial;  // of the latest exposure read
+    };
+    std::vector<Exposure> exposures_;
     ::Window grabbed_ = 0;  // the pop-up that holds the pointer grab
     int grab_width_ = 0, grab_height_ = 0;
     bool regrab_ = false;
