@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev libharfbuzz-dev libfribidi-dev
   fonts-dejavu-core fonts-liberation fonts-kacst-one fonts-lohit-deva
-  xvfb xdotool x11-utils imagemagick desktop-file-utils openbox
+  xvfb xdotool x11-utils x11-xkb-utils imagemagick desktop-file-utils openbox
   weston libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo wl-clipboard
   libdbus-1-dev dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )

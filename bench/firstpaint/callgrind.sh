@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Counts the instructions each of the two programs runs up to its first frame, under callgrind and
 # a private Xvfb, and where the difference lies, library by library: bench/firstpaint/callgrind.sh.
-# Steadier than the times on a busy machine. The profiles stay in
-# $BUILD_DIR/bench/firstpaint/callgrind.{bare,program}.out for callgrind_annotate.
+# Steadier than the times on a busy machine. The probe dumps the counts at every update of a shown
+# window: the profiles up to the first frame stay in $BUILD_DIR/bench/firstpaint/callgrind.{bare,program}.out.N
+# (one for each update, for callgrind_annotate), what ran after the last one until the program
+# waited in callgrind.{bare,program}.out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
@@ -16,18 +18,19 @@ trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 declare -A total
 for name in bare program; do
   if [[ $name == bare ]]; then target=$out/firstpaint_bare; else target=$build/app/Quorvel; fi
-  rm -f "$out/callgrind.$name.out"
+  rm -f "$out/callgrind.$name.out" "$out/callgrind.$name.out".*
   DISPLAY=:$display SDL_VIDEODRIVER=x11 FIRSTPAINT_STOP=1 LD_PRELOAD=$(realpath "$out/libfirstpaint_probe.so") \
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$name.out" "$target" >/dev/null 2>&1 || true
-  total[$name]=$(sed -n 's/^summary: *//p' "$out/callgrind.$name.out")
-  printf '%-8s %14s instructions to the first frame\n' "$name" "${total[$name]}"
+  total[$name]=$(cat "$out/callgrind.$name.out".[0-9]* | sed -n 's/^summary: *//p' | awk '{ s += $1 } END { print s }')
+  after=$(sed -n 's/^summary: *//p' "$out/callgrind.$name.out")
+  printf '%-8s %14s instructions to the first frame, %s more until it waits\n' "$name" "${total[$name]}" "$after"
 done
 awk -v p="${total[program]}" -v b="${total[bare]}" 'BEGIN { printf "program / bare: %.3fx\n", p / b }'
 
 # Each function's own instructions, summed by the object it is in (the executable itself as one);
 # code inlined from a header is shown under that header when callgrind names no object.
 by_object() {
-  callgrind_annotate --auto=no --threshold=100 "$1" 2>/dev/null |
+  for profile in "$1".[0-9]*; do callgrind_annotate --auto=no --threshold=100 "$profile" 2>/dev/null; done |
     awk -v exe="$2" '/^ *[0-9,]+ +\( *[0-9.]+%\) / && !/PROGRAM TOTALS/ {
       n = $1; gsub(",", "", n); line = $0; sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, "", line)
       if (match(line, /\[\/[^]]*\] *$/)) { o = substr(line, RSTART + 1, RLENGTH - 2); sub(/\] *$/, "", o) }

@@ -5,7 +5,10 @@
  * so its own cost cancels out of the ratios. With FIRSTPAINT_STOP set, the program ends there (for
  * counting instructions up to the first frame under callgrind, which writes its counts at exit).
  * The idle line also counts the X round trips made until then: every wait of Xlib for a reply
- * goes through _XReply, which libX11 calls through its own symbol table, so the probe sees it. */
+ * goes through _XReply, which libX11 calls through its own symbol table, so the probe sees it.
+ * Under callgrind each update also dumps the counts so far (callgrind's client request, a no-op
+ * elsewhere): what the dumps hold together is what ran up to the first frame, whatever the
+ * program does after it before it waits. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -14,6 +17,14 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+#endif
+#ifndef CALLGRIND_DUMP_STATS_AT
+#define CALLGRIND_DUMP_STATS_AT(what) ((void)(what))
+#endif
 
 static int probe_fd = -2;
 static int presented;
@@ -48,6 +59,7 @@ static void after_update(SDL_Window* window)
         return;
     presented = 1;
     report("present");
+    CALLGRIND_DUMP_STATS_AT("present");
 }
 
 static void before_wait(int timeout)

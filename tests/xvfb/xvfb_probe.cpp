@@ -13,6 +13,7 @@
 
 #include "display/png.h"
 #include "display/sdl.h"
+#include "sdl_xim.h"
 #include "x_peer.h"
 #include "x_tools.h"
 
@@ -711,6 +712,29 @@ TEST_F(SdlOnX, TypedTextArrivesOnlyWhileTextInputIsOn) {
         return e.type == EventType::KeyUp && e.vk == 'Q';
     }, &seen));
     for (const Event& e : seen) EXPECT_NE(e.type, EventType::Text) << e.text;
+}
+
+// The input method (Xlib's own here: no input-method server runs) opens only after the first
+// frame, before the first key is read, and composing works as it always did.
+TEST_F(SdlOnX, TheInputMethodOpensAfterTheFirstFrameAndComposes) {
+    EXPECT_TRUE(display::sdl::input_method_open_pending());
+    std::string xid;
+    const display::SurfaceId id = open({700, 400, 100, 60}, kGrey, &xid);
+    EXPECT_FALSE(display::sdl::input_method_open_pending());
+    focus(xid);
+    backend->start_text_input(id, {5, 5, 1, 14});
+    // The compose key on the right Alt key, as desktops offer it (xdotool's own stand-in
+    // keys would be mapped back before the input method looked them up).
+    xt::run("setxkbmap -option compose:ralt");
+    xt::drain(*backend);
+    xt::run("xdotool key --delay 20 Multi_key e apostrophe Multi_key o quotedbl a");
+    std::string text;
+    EXPECT_TRUE(xt::pump_until(*backend, [&](const Event& e) {
+        if (e.type == EventType::Text) text += e.text;
+        return text.size() >= 5;
+    })) << text;
+    EXPECT_EQ(text, "\xC3\xA9\xC3\xB6" "a");
+    xt::run("setxkbmap -option ''");
 }
 
 TEST_F(SdlOnX, CloseBoxAndAltF4AreCloseRequests) {

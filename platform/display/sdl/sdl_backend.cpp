@@ -19,6 +19,7 @@
 #include "sdl_keymap.h"
 #include "sdl_resources.h"
 #include "sdl_x11.h"
+#include "sdl_xim.h"
 
 namespace display {
 namespace {
@@ -75,8 +76,10 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& why_not) {
     }
     if (try_x) sdl::install_x_error_handlers(executable_name().c_str(), x_display);
     if (try_x) sdl::intern_atoms_on_next_connection(true);
+    if (try_x) sdl::defer_input_method_on_open(true);
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     sdl::intern_atoms_on_next_connection(false);
+    sdl::defer_input_method_on_open(false);
     if (started != 0) {
         const std::string sdl_error = SDL_GetError();
         if (try_x)
@@ -419,9 +422,13 @@ void SdlBackend::show(SurfaceId id, bool visible) {
     // What the server says next (the mapping, the pointer entering, the focus) SDL answers with
     // requests of its own whose replies it waits for; the window's first frame goes out first.
     // Nothing read is lost meanwhile: it waits in Xlib's queue.
-    constexpr auto kFirstFrameGrace = std::chrono::milliseconds(100);
+    // A program that polls and never waits is heard again after a few hundred polls or a second,
+    // whichever comes first (a dialog's first frame takes a few tens of polls).
+    constexpr auto kFirstFrameTime = std::chrono::seconds(1);
+    constexpr int kFirstFramePolls = 256;
     defer_reading_ = true;
-    reading_deferred_until_ = std::chrono::steady_clock::now() + kFirstFrameGrace;
+    reading_deferred_until_ = std::chrono::steady_clock::now() + kFirstFrameTime;
+    deferred_polls_left_ = kFirstFramePolls;
     if (w->desc.owner && !w->kept_above_by_desktop) SDL_RaiseWindow(w->window);
     // A window manager keeps a new window from taking the focus unless it is asked for; the
     // box the user has just brought up is to be answered at once.
@@ -742,7 +749,8 @@ void SdlBackend::present_whole(Window& w) {
 }
 
 bool SdlBackend::reading_deferred() {
-    if (defer_reading_ && std::chrono::steady_clock::now() >= reading_deferred_until_) defer_reading_ = false;
+    if (defer_reading_ && (--deferred_polls_left_ < 0 || std::chrono::steady_clock::now() >= reading_deferred_until_))
+        defer_reading_ = false;
     return defer_reading_;
 }
 

@@ -158,9 +158,10 @@ private:
     int dpi_ = 96;
     int scale_ = 1;  // pixels per SDL window unit (a Wayland output's scale)
     // Set while a window just shown paints its first frame: SDL is not asked to read the server
-    // until the program next waits (its frame has gone out then), or until the time is up.
+    // until the program next waits (its frame has gone out then), or for a bounded time.
     bool defer_reading_ = false;
     std::chrono::steady_clock::time_point reading_deferred_until_{};
+    int deferred_polls_left_ = 0;
     bool quit_pending_ = false;   // termination asked for while no window was shown
     unsigned last_key_mods_ = 0;  // SDL_Keymod after the latest key event
     unsigned released_by_grab_ = 0;  // SDL button masks whose release the backend made up
