@@ -476,7 +476,8 @@ void SdlBackend::centre_frame(Window& w) {
     // The window manager puts its frame where the window was asked to go (north-west gravity),
     // so the frame's corner goes where a frame centred on the same point has it.
     const int dx = (extents[0] + extents[1]) / 2, dy = (extents[2] + extents[3]) / 2;
-    if (dx != 0 || dy != 0) SDL_SetWindowPosition(w.window, w.frame.x - dx, w.frame.y - dy);
+    if ((dx != 0 || dy != 0) && !(!w.visible_once && sdl::move_unmapped(w.window, w.frame.x - dx, w.frame.y - dy)))
+        SDL_SetWindowPosition(w.window, w.frame.x - dx, w.frame.y - dy);
 }
 
 void SdlBackend::set_enabled(SurfaceId id, bool enabled) {

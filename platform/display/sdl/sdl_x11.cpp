@@ -57,6 +57,7 @@ Xlib load_xlib()
     borrow(lib, f.destroy_window, "XDestroyWindow");
     borrow(lib, f.map_raised, "XMapRaised");
     borrow(lib, f.unmap_window, "XUnmapWindow");
+    borrow(lib, f.move_window, "XMoveWindow");
     borrow(lib, f.select_input, "XSelectInput");
     borrow(lib, f.set_selection_owner, "XSetSelectionOwner");
     borrow(lib, f.get_selection_owner, "XGetSelectionOwner");
@@ -369,6 +370,14 @@ void map_popup(SDL_Window* window, bool mapped) {
     else
         f.unmap_window(t.dpy, t.window);
     f.flush(t.dpy);
+}
+
+bool move_unmapped(SDL_Window* window, int x, int y) {
+    const XTarget t = x_target(window);
+    const Xlib& f = xlib();
+    if (!t.dpy || !f.move_window) return false;
+    f.move_window(t.dpy, t.window, x, y);
+    return true;
 }
 
 bool set_window_manager_icons(SDL_Window* window, const IconPixels& big, const IconPixels& small) {

@@ -32,6 +32,11 @@ void ask_to_activate(SDL_Window* window, unsigned long from);
 bool prepare_popup(SDL_Window* window);
 void map_popup(SDL_Window* window, bool mapped);
 
+// Moves a window that has never been mapped (its position as the window manager will first see
+// it). SDL_SetWindowPosition() would then wait, in 10 ms steps, for a window manager to move it,
+// which none does before the window is mapped. False on other video drivers.
+bool move_unmapped(SDL_Window* window, int x, int y);
+
 // Asks the window manager which frame it will draw around the window (_NET_REQUEST_FRAME_EXTENTS);
 // the answer comes as the window's _NET_FRAME_EXTENTS. Call before the window is first shown.
 void request_frame_extents(SDL_Window* window);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sdl_xlink.h"
+
 namespace display::sdl {
 namespace {
 
@@ -156,20 +158,6 @@ void open_now(LazyIm& im) {
     if (modifiers_before) x_XSetLocaleModifiers(modifiers_before->c_str());
     for (auto& ic : g_ics)
         if (ic->im == &im) make_ic(*ic);
-}
-
-std::string latin1_to_utf8(const char* text, int length) {
-    std::string out;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -361,7 +349,7 @@ int Xutf8LookupString(XIC ic, XKeyPressedEvent* event, char* buffer, int bytes, 
     char latin1[64];
     KeySym sym = NoSymbol;
     const int length = x_XLookupString ? x_XLookupString(event, latin1, sizeof latin1, &sym, nullptr) : 0;
-    const std::string text = latin1_to_utf8(latin1, std::max(length, 0));
+    const std::string text = latin1_to_utf8(std::string(latin1, static_cast<std::size_t>(std::max(length, 0))));
     if (keysym) *keysym = sym;
     if (static_cast<int>(text.size()) > bytes) {
         if (status) *status = XBufferOverflow;

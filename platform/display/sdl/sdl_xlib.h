@@ -28,6 +28,7 @@ struct Xlib {
     decltype(&XDestroyWindow) destroy_window = nullptr;
     decltype(&XMapRaised) map_raised = nullptr;
     decltype(&XUnmapWindow) unmap_window = nullptr;
+    decltype(&XMoveWindow) move_window = nullptr;
     decltype(&XSelectInput) select_input = nullptr;
     decltype(&XSetSelectionOwner) set_selection_owner = nullptr;
     decltype(&XGetSelectionOwner) get_selection_owner = nullptr;

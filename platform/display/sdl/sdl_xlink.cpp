@@ -105,21 +105,6 @@ void install_hooks(Display* dpy, const Xlib& x, std::index_sequence<I...>)
     ((g_previous[kHooked[I]] = x.set_wire_to_event(dpy, kHooked[I], &hook<kHooked[I]>)), ...);
 }
 
-std::string latin1_to_utf8(const std::string& in)
-{
-    std::string out;
-    out.reserve(in.size());
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Characters beyond Latin-1 become '?', which is all a STRING requestor can take.
 std::string utf8_to_latin1(const std::string& in)
 {
@@ -150,6 +135,21 @@ struct XFreeLater {
 };
 
 }  // namespace
+
+std::string latin1_to_utf8(const std::string& in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (unsigned char c : in) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 void install_x_error_handlers(const char* program, const char* display_name)
 {

@@ -30,6 +30,9 @@ constexpr std::size_t kMaxSelectionBytes = 64u << 20;
 // How long an owner may take to answer, and between two pieces of an incremental transfer.
 constexpr int kSelectionTimeoutMs = 2000;
 
+// Latin-1 text (what STRING selections and Xlib's key lookups give) as UTF-8.
+std::string latin1_to_utf8(const std::string& in);
+
 // Installs the error and I/O-error handlers (process-wide, as Xlib's are; call it before SDL
 // opens the display) and stops SIGPIPE from ending the process when the connection breaks. The
 // lost-connection line names the display.
