@@ -70,6 +70,22 @@ std::string record(char kind, const std::string& body)
 
 const std::string kMagic = "QVATOMS1";
 
+std::string processes(int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += record('P', "");
+    return bytes;
+}
+
+// A name of `length` bytes that no other of these names equals.
+std::string long_name(int index, size_t length)
+{
+    std::string name = "n" + std::to_string(index) + "-";
+    name.resize(std::max(length, name.size()), 'x');
+    return name;
+}
+
 }  // namespace
 
 TEST(SharedAtoms, NumbersStartAtC000InOrderOfFirstRegistration)
@@ -207,6 +223,56 @@ TEST(SharedAtoms, ManyProcessRecordsAmongNamesAreAllCounted)
     EXPECT_EQ(table.error(), "");
 }
 
+// The file is read a piece at a time: a record is found whole wherever a piece ends in it.
+TEST(SharedAtoms, RecordCutByTheEndOfAPieceIsReadWhole)
+{
+    qtest::ScratchDesktop scratch;
+    auto dir = scratch.open();
+    ASSERT_TRUE(dir);
+    const std::string path = dir->entry_path(SharedAtomTable::kFileName);
+    const std::string target = long_name(0, 200);
+    // The target record starts at every offset from before the end of the first piece to just
+    // after it; the name before it sets the parity, process records the rest.
+    const size_t piece = SharedAtomTable::kReadPiece;
+    for (size_t start = piece - target.size() - 3; start <= piece + 1; ++start) {
+        const size_t first = (start - kMagic.size() - 2) % 2 == 1 ? 1 : 2;
+        const int count = static_cast<int>((start - kMagic.size() - 2 - first) / 2);
+        const std::string bytes = kMagic + record('N', std::string(first, 'a')) + processes(count) +
+                                  record('N', target) + processes(3);
+        ASSERT_EQ(bytes.find(record('N', target)), start);
+        write_file(path, bytes);
+        SharedAtomTable table(*dir);
+        EXPECT_EQ(table.find_or_add(target), 0xC001u) << "at byte " << start;
+        EXPECT_EQ(table.claim_process_number(), static_cast<std::uint32_t>(count + 4)) << "at byte " << start;
+        EXPECT_EQ(table.find_or_add("new"), 0xC002u) << "at byte " << start;
+        EXPECT_EQ(table.error(), "");
+    }
+}
+
+// Many pieces: names of every length among runs of process records.
+TEST(SharedAtoms, TableOfManyPiecesIsReadWhole)
+{
+    qtest::ScratchDesktop scratch;
+    auto dir = scratch.open();
+    ASSERT_TRUE(dir);
+    std::string bytes = kMagic;
+    int count = 0;
+    std::vector<std::string> names;
+    for (int i = 0; bytes.size() < 10 * SharedAtomTable::kReadPiece; ++i) {
+        names.push_back(long_name(i, static_cast<size_t>(i % 255 + 1)));
+        bytes += record('N', names.back());
+        const int run = (i * 7) % 200;
+        bytes += processes(run);
+        count += run;
+    }
+    write_file(dir->entry_path(SharedAtomTable::kFileName), bytes);
+    SharedAtomTable table(*dir);
+    EXPECT_EQ(table.claim_process_number(), static_cast<std::uint32_t>(count + 1));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(table.find_or_add(names[i]), 0xC000u + i) << names[i];
+    EXPECT_EQ(table.error(), "");
+}
+
 TEST(SharedAtoms, DamagedFileIsReportedAndGivesZero)
 {
     struct Case {
@@ -227,6 +293,12 @@ TEST(SharedAtoms, DamagedFileIsReportedAndGivesZero)
         {"empty name", kMagic + record('N', ""), "name at byte 8 is malformed"},
         {"name with NUL", kMagic + record('N', std::string("a\0b", 3)), "name at byte 8 is malformed"},
         {"name twice", kMagic + record('N', "Ab") + record('N', "aB"), "name at byte 12 is there twice"},
+        // Past the first piece that is read.
+        {"unknown kind far on", kMagic + processes(5000) + record('Z', "abc"), "record at byte 10008 is of no known kind"},
+        {"cut off far on", kMagic + processes(5000) + record('N', "abcde").substr(0, 4),
+         "record at byte 10008 is cut off"},
+        {"name twice far on", kMagic + record('N', "x") + processes(5000) + record('N', "X"),
+         "name at byte 10011 is there twice"},
     };
     for (const Case& c : cases) {
         qtest::ScratchDesktop scratch;

@@ -60,6 +60,15 @@ TEST(DesktopDirectory, MissingDirectoryIsCreatedClosedToOthers)
     EXPECT_TRUE(Directory::open(path, &why)) << "an existing own 0700 directory is used";
 }
 
+TEST(DesktopDirectory, DirectoryThatCannotBeMadeIsRefused)
+{
+    qtest::ScratchDesktop scratch;
+    const std::string path = scratch.path() + "/no-such-parent/desk";
+    std::string why;
+    EXPECT_FALSE(Directory::open(path, &why));
+    EXPECT_NE(why.find(path + " refused: cannot create it: "), std::string::npos) << why;
+}
+
 TEST(DesktopDirectory, RefusalsNameTheDirectoryAndTheReason)
 {
     struct Case {

@@ -2,6 +2,8 @@
 
 #include "desktop/handle.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace win32::desktop {
 namespace {
@@ -124,43 +125,70 @@ bool SharedAtomTable::catch_up()
     if (size == parsed_)
         return true;
     // The largest table that can be whole: every number named with the longest name, and every
-    // process number claimed. Anything larger is damaged, and is not read into memory.
+    // process number claimed. Anything larger is damaged, and is not read.
     constexpr std::uint64_t kLargest = sizeof kMagic + kCapacity * (2 + kMaxName) + 2ull * kLastProcess;
     if (size > kLargest) {
         fail("it is larger than any atom table can be (" + std::to_string(size) + " bytes)");
         return false;
     }
-    std::vector<char> tail(size - parsed_);
-    size_t got = 0;
-    while (got < tail.size()) {
-        ssize_t n = ::pread(fd_, tail.data() + got, tail.size() - got, static_cast<off_t>(parsed_ + got));
+    // The tail is read a piece at a time into a buffer on the stack, whatever its length: a table
+    // that has seen many starts is mostly process records, and reading it whole would take as
+    // much fresh memory at every start. A record cut by the end of a piece is moved to the front
+    // and completed by the next one.
+    char buffer[kReadPiece];
+    std::uint64_t read_to = parsed_;  // the file's bytes up to here are in memory or parsed
+    size_t held = 0;                  // bytes at the front of the buffer not parsed yet
+    std::uint64_t held_at = parsed_;  // their offset in the file
+    while (read_to < size) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(sizeof buffer - held, size - read_to));
+        ssize_t n = ::pread(fd_, buffer + held, want, static_cast<off_t>(read_to));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             fail(n < 0 ? std::string("cannot read it: ") + std::strerror(errno) : "it ends early");
             return false;
         }
-        got += static_cast<size_t>(n);
-    }
-    size_t at = 0;
-    if (parsed_ == 0) {
-        if (tail.size() < sizeof kMagic || std::memcmp(tail.data(), kMagic, sizeof kMagic) != 0) {
-            fail("it does not start as an atom table does");
+        read_to += static_cast<std::uint64_t>(n);
+        held += static_cast<size_t>(n);
+        size_t used = 0;
+        if (held_at == 0) {
+            if (held < sizeof kMagic && read_to < size)
+                continue;
+            if (held < sizeof kMagic || std::memcmp(buffer, kMagic, sizeof kMagic) != 0) {
+                fail("it does not start as an atom table does");
+                return false;
+            }
+            used = sizeof kMagic;
+        }
+        if (!parse(std::string_view(buffer, held), held_at, read_to == size, used))
             return false;
-        }
-        at = sizeof kMagic;
+        std::memmove(buffer, buffer + used, held - used);
+        held -= used;
+        held_at += used;
     }
-    while (at < tail.size()) {
-        // A table that has seen many starts is mostly process records, two bytes each, one per
-        // start: a run of them is counted without the checks that a name needs.
+    parsed_ = size;
+    return true;
+}
+
+bool SharedAtomTable::parse(std::string_view bytes, std::uint64_t offset, bool last, size_t& at)
+{
+    // A table that has seen many starts is mostly process records, two bytes each, one per
+    // start: a run of them is counted without the checks that a name needs, a block at a time.
+    static constexpr auto kProcesses = [] {
+        std::array<char, 256> block{};
+        for (size_t i = 0; i < block.size(); i += 2)
+            block[i] = kProcess;
+        return block;
+    }();
+    const char* const data = bytes.data();
+    while (at < bytes.size()) {
         size_t run = at;
-        constexpr std::uint64_t kFourProcesses = 0x0001000100010001ull * static_cast<unsigned char>(kProcess);
-        for (std::uint64_t eight; tail.size() - run >= 8; run += 8) {
-            std::memcpy(&eight, tail.data() + run, 8);
-            if (eight != kFourProcesses)
-                break;
-        }
-        while (tail.size() - run >= 2 && tail[run] == kProcess && tail[run + 1] == 0)
+        while (bytes.size() - run >= kProcesses.size() &&
+               std::memcmp(data + run, kProcesses.data(), kProcesses.size()) == 0)
+            run += kProcesses.size();
+        while (bytes.size() - run >= 8 && std::memcmp(data + run, kProcesses.data(), 8) == 0)
+            run += 8;
+        while (bytes.size() - run >= 2 && data[run] == kProcess && data[run + 1] == 0)
             run += 2;
         if (run != at) {
             const std::uint64_t count = (run - at) / 2;
@@ -172,21 +200,19 @@ bool SharedAtomTable::catch_up()
             at = run;
             continue;
         }
-        const std::uint64_t offset = parsed_ + at;
-        if (tail.size() - at < 2) {
-            fail("the record at byte " + std::to_string(offset) + " is cut off");
+        const std::uint64_t where = offset + at;
+        if (bytes.size() - at < 2 || bytes.size() - at - 2 < static_cast<unsigned char>(data[at + 1])) {
+            if (!last)
+                return true;  // the rest of the record is in the next piece
+            fail("the record at byte " + std::to_string(where) + " is cut off");
             return false;
         }
-        const char kind = tail[at];
-        const size_t length = static_cast<unsigned char>(tail[at + 1]);
-        if (tail.size() - at - 2 < length) {
-            fail("the record at byte " + std::to_string(offset) + " is cut off");
-            return false;
-        }
-        std::string_view body(tail.data() + at + 2, length);
+        const char kind = data[at];
+        const size_t length = static_cast<unsigned char>(data[at + 1]);
+        std::string_view body(data + at + 2, length);
         if (kind == kName) {
             if (length == 0 || body.find('\0') != std::string_view::npos) {
-                fail("the name at byte " + std::to_string(offset) + " is malformed");
+                fail("the name at byte " + std::to_string(where) + " is malformed");
                 return false;
             }
             if (numbers_.size() >= kCapacity) {
@@ -195,7 +221,7 @@ bool SharedAtomTable::catch_up()
             }
             const UINT number = static_cast<UINT>(kFirst + numbers_.size());
             if (!numbers_.emplace(folded(body), number).second) {
-                fail("the name at byte " + std::to_string(offset) + " is there twice");
+                fail("the name at byte " + std::to_string(where) + " is there twice");
                 return false;
             }
         } else if (kind == kProcess && length == 0) {
@@ -205,12 +231,11 @@ bool SharedAtomTable::catch_up()
             }
             ++processes_;
         } else {
-            fail("the record at byte " + std::to_string(offset) + " is of no known kind");
+            fail("the record at byte " + std::to_string(where) + " is of no known kind");
             return false;
         }
         at += 2 + length;
     }
-    parsed_ = size;
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
     static constexpr const char* kFileName = "atoms";
     static constexpr size_t kCapacity = kLast - kFirst + 1;
     static constexpr std::uint32_t kLastProcess = 0xFFFFFF;
+    // How much of the file is read at a time.
+    static constexpr size_t kReadPiece = 8192;
 
     // `report`: write the reason on stderr the first time the table turns out unusable.
     explicit SharedAtomTable(const Directory& directory, bool report = true);
@@ -43,6 +45,10 @@ private:
     void unlock();
     // Reads what was appended since the last call; false (with error_ set) when it does not parse.
     bool catch_up();
+    // Takes in the whole records of `bytes` (which start at byte `offset` of the file) from `at`
+    // on, leaving `at` after the last one. A record cut off at the end is left for the next
+    // piece, or is damage when `last`.
+    bool parse(std::string_view bytes, std::uint64_t offset, bool last, size_t& at);
     bool append(char kind, std::string_view name);
     void fail(const std::string& reason);
 

@@ -49,16 +49,21 @@ std::unique_ptr<Directory> Directory::open(const std::string& path, std::string*
         reason = refusal("\"\"", "the name is empty");
         return nullptr;
     }
-    bool created = false;
-    if (::mkdir(path.c_str(), 0700) == 0)
-        created = true;
-    else if (errno != EEXIST) {
-        reason = refusal(path, std::string("cannot create it: ") + std::strerror(errno));
-        return nullptr;
-    }
     // O_NOFOLLOW refuses a link in the last component; the checks below run on what was
-    // opened, so nothing can be swapped in between.
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // opened, so nothing can be swapped in between. The directory is made only when it is
+    // missing, which it is only the first time: every later start saves the call.
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    bool created = false;
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdir(path.c_str(), 0700) == 0)
+            created = true;
+        else if (errno != EEXIST) {
+            reason = refusal(path, std::string("cannot create it: ") + std::strerror(errno));
+            return nullptr;
+        }
+        fd = ::open(path.c_str(), kFlags);
+    }
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
