@@ -24,13 +24,18 @@
 namespace display {
 namespace {
 
-std::string executable_name() {
+std::string read_executable_name() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return "Quorvel";
     std::string_view full(path, static_cast<std::size_t>(n));
     full = full.substr(full.find_last_of('/') + 1);
     return std::string(full.substr(0, full.find('.')));
+}
+
+const std::string& executable_name() {
+    static const std::string name = read_executable_name();
+    return name;
 }
 
 // Settings that must be in place before SDL creates its first window.
@@ -49,7 +54,7 @@ void prepare_sdl() {
     // Termination signals are ours (display/termination.h): SDL would take only two of them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The desktop matches windows to the .desktop file by class (X11) or app id (Wayland).
-    const std::string app = executable_name();
+    const std::string& app = executable_name();
     setenv("SDL_VIDEO_X11_WMCLASS", app.c_str(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", app.c_str(), 0);
     SDL_SetHint(SDL_HINT_APP_NAME, app.c_str());
