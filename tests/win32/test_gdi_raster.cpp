@@ -117,6 +117,65 @@ TEST(GdiCanvas, BlendingRoundsEveryChannelToTheNearestLevel)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(GdiRegion, ManyRectanglesCoverExactlyWhatTheOperationsLeave)
+{
+    // A grid of holes cut from a square, so that the region runs to dozens of rectangles (past
+    // what is kept in place), checked pixel by pixel against a plain set of pixels after each
+    // step, and in a copy and in what was moved.
+    constexpr int kSide = 40;
+    std::vector<bool> want(kSide * kSide, false);
+    auto mark = [&](const RECT& r, bool on) {
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(kSide, r.bottom); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(kSide, r.right); ++x)
+                want[y * kSide + x] = on;
+    };
+    auto differing = [&](const win32::gdi::Region& region) {
+        int n = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                n += region.contains(x, y) != want[y * kSide + x];
+        return n;
+    };
+    win32::gdi::Region region(RECT{2, 2, 38, 38});
+    mark(RECT{2, 2, 38, 38}, true);
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const RECT hole{4 + 7 * i, 4 + 7 * j, 8 + 7 * i, 7 + 7 * j};
+            region.subtract(hole);
+            mark(hole, false);
+            sizes.push_back(region.rects().size());
+            ASSERT_EQ(differing(region), 0) << "after hole " << i << "," << j;
+        }
+    EXPECT_LT(sizes.front(), 8u);
+    EXPECT_GT(sizes.back(), 20u);
+    win32::gdi::Region copy = region;
+    EXPECT_EQ(differing(copy), 0);
+    region.add(RECT{10, 10, 20, 20});
+    mark(RECT{10, 10, 20, 20}, true);
+    EXPECT_EQ(differing(region), 0);
+    region.intersect(RECT{0, 5, 30, 33});
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (y < 5 || y >= 33 || x >= 30)
+                want[y * kSide + x] = false;
+    EXPECT_EQ(differing(region), 0);
+    win32::gdi::Region moved = std::move(region);
+    EXPECT_EQ(differing(moved), 0);
+    RECT b = moved.bounds();
+    EXPECT_EQ(b.left, 2);
+    EXPECT_EQ(b.top, 5);
+    EXPECT_EQ(b.right, 30);
+    EXPECT_EQ(b.bottom, 33);
+    // The copy kept the holes as they were before the square was added.
+    EXPECT_FALSE(copy.contains(11, 11));
+    EXPECT_TRUE(copy.contains(10, 10));
+    moved.intersect(win32::gdi::Region(RECT{0, 0, 3, 40}));
+    EXPECT_TRUE(moved.contains(2, 32));
+    EXPECT_FALSE(moved.contains(2, 33));
+    EXPECT_FALSE(moved.contains(3, 32));
+}
+
 TEST(GdiEdges, RaisedAndSunkenEdgesUseTheClassicColours)
 {
     struct Case {

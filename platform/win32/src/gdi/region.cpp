@@ -45,8 +45,7 @@ void Region::subtract(const RECT& cut)
 {
     if (rect_empty(cut))
         return;
-    std::vector<RECT> out;
-    out.reserve(rects_.size() + 4);
+    RectList out;
     for (const RECT& r : rects_) {
         RECT i = rect_intersection(r, cut);
         if (rect_empty(i)) {
@@ -68,7 +67,7 @@ void Region::subtract(const RECT& cut)
 
 void Region::intersect(const RECT& clip)
 {
-    std::vector<RECT> out;
+    RectList out;
     for (const RECT& r : rects_) {
         RECT i = rect_intersection(r, clip);
         if (!rect_empty(i))
@@ -79,7 +78,7 @@ void Region::intersect(const RECT& clip)
 
 void Region::intersect(const Region& other)
 {
-    std::vector<RECT> out;
+    RectList out;
     for (const RECT& a : rects_)
         for (const RECT& b : other.rects_) {
             RECT i = rect_intersection(a, b);
