@@ -494,6 +494,20 @@ TEST(GdiText, PrefixCharactersAreHiddenUnlessNoPrefix)
     DrawTextA(plain.dc, "C", -1, &r, DT_SINGLELINE);
     EXPECT_GT(plain.differing_from(kPaper), 0);
     EXPECT_GT(line.differing_from(kPaper), plain.differing_from(kPaper));
+
+    // An expanded tab draws nothing of its own: the text after it lands at the next stop.
+    Bitmap tabbed(120, 20), apart(120, 20);
+    SetBkMode(tabbed.dc, TRANSPARENT);
+    SetBkMode(apart.dc, TRANSPARENT);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(tabbed.dc, &tm);
+    RECT whole{0, 0, 120, 20};
+    DrawTextA(tabbed.dc, "x\ty", -1, &whole, DT_SINGLELINE | DT_EXPANDTABS);
+    RECT first{0, 0, 120, 20}, second{8 * tm.tmAveCharWidth, 0, 120, 20};
+    DrawTextA(apart.dc, "x", -1, &first, DT_SINGLELINE);
+    DrawTextA(apart.dc, "y", -1, &second, DT_SINGLELINE);
+    EXPECT_GT(apart.differing_from(kPaper), 0);
+    EXPECT_EQ(tabbed.pixels, apart.pixels);
 }
 
 TEST(GdiText, EndEllipsisKeepsALongLineInsideTheRectangle)
