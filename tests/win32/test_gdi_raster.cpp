@@ -117,6 +117,41 @@ TEST(GdiCanvas, BlendingRoundsEveryChannelToTheNearestLevel)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(GdiCanvas, BlendsOverOneBackgroundFollowEveryChangeOfInkAndBackground)
+{
+    // Text is mostly drawn in one ink over one background, many times over: every coverage
+    // across, rows of two backgrounds in turn, and inks that come back after another one.
+    std::vector<std::uint8_t> mask(256 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            mask[y * 256 + x] = static_cast<std::uint8_t>(x);
+    const std::uint32_t backgrounds[] = {0x00C0C0C0, 0x00FFFFFF, 0x00000000, 0x00123456};
+    const std::uint32_t inks[] = {0x00000000, 0x00FFFFFF, 0x00000000, 0x00808080, 0x00C0C0C0, 0x00000001};
+    auto expect = [](unsigned d, unsigned s, unsigned a) { return (s * a + d * (255 - a) + 127) / 255; };
+    int wrong = 0;
+    std::vector<std::uint32_t> pixels(256 * 4);
+    for (std::uint32_t ink : inks) {
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(pixels.begin() + y * 256, 256, backgrounds[y]);
+        win32::gdi::Canvas canvas({pixels.data(), 256, 4, 256}, win32::gdi::Region(RECT{0, 0, 256, 4}));
+        canvas.blend_mask(0, 0, 256, 4, mask.data(), ink);
+        // The same again over the first result: destinations that are blends themselves.
+        canvas.blend_mask(0, 0, 256, 1, mask.data(), ink);
+        for (int y = 0; y < 4; ++y)
+            for (unsigned a = 0; a < 256; ++a) {
+                for (int shift : {0, 8, 16}) {
+                    unsigned d = (backgrounds[y] >> shift) & 0xFF, s = (ink >> shift) & 0xFF;
+                    unsigned want = a == 0 ? d : expect(d, s, a);
+                    if (y == 0 && a != 0)
+                        want = a >= 255 ? s : expect(want, s, a);
+                    if (((pixels[y * 256 + a] >> shift) & 0xFF) != want)
+                        ++wrong;
+                }
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GdiRegion, ManyRectanglesCoverExactlyWhatTheOperationsLeave)
 {
     // A grid of holes cut from a square, so that the region runs to dozens of rectangles (past
