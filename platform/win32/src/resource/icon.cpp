@@ -28,12 +28,14 @@ struct IconObject {
     IconImage image;
     std::vector<OtherSize> sizes;
     bool shared = false;  // loaded: lives as long as the process, DestroyIcon leaves it alone
+    std::uint64_t serial = 0;
 };
 
 struct Icons {
     std::mutex mutex;
     std::unordered_map<const IconObject*, std::unique_ptr<IconObject>> live;
     std::map<std::string, HICON> loaded;  // shared icons by module, name and size
+    std::uint64_t next_serial = 1;
 };
 
 Icons& icons()
@@ -53,6 +55,7 @@ HICON add(IconImage image, bool shared, std::vector<OtherSize> sizes = {})
     object->image = std::move(image);
     object->sizes = std::move(sizes);
     object->shared = shared;
+    object->serial = icons().next_serial++;
     const IconObject* key = object.get();
     icons().live.emplace(key, std::move(object));
     return handle_of(key);
@@ -208,6 +211,14 @@ const IconImage* icon_image(HICON icon)
     std::lock_guard lock(all.mutex);
     auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
     return it == all.live.end() ? nullptr : &it->second->image;
+}
+
+std::uint64_t icon_serial(HICON icon)
+{
+    auto& all = icons();
+    std::lock_guard lock(all.mutex);
+    auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
+    return it == all.live.end() ? 0 : it->second->serial;
 }
 
 IconImage icon_image_at(HICON icon, int size)
