@@ -70,6 +70,15 @@ void Canvas::set(int x, int y, std::uint32_t pixel)
     note(RECT{x, y, x + 1, y + 1});
 }
 
+void Canvas::xor_pixel(int x, int y, std::uint32_t mask)
+{
+    if (!visible(x, y))
+        return;
+    std::uint32_t& p = buffer_.row(y)[x];
+    p = (p ^ mask) & 0x00FFFFFF;
+    note(RECT{x, y, x + 1, y + 1});
+}
+
 bool Canvas::get(int x, int y, std::uint32_t& pixel) const
 {
     if (!buffer_.pixels || x < 0 || y < 0 || x >= buffer_.width || y >= buffer_.height)

@@ -2,6 +2,7 @@
 // possibly overlapping rectangles and are made disjoint here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -9,8 +10,19 @@
 
 namespace win32::gdi {
 
-bool rect_empty(const RECT& r);
-RECT rect_intersection(const RECT& a, const RECT& b);
+// Inline: the pixel primitives ask them once per rectangle of the clip for every glyph.
+inline bool rect_empty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+inline RECT rect_intersection(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (rect_empty(r))
+        return RECT{0, 0, 0, 0};
+    return r;
+}
 
 // The rectangles of a region. Most regions are a few rectangles (a control's clip, a line of
 // text's), so those are kept in place and only larger ones go to the heap.
