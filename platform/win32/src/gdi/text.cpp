@@ -66,14 +66,6 @@ int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std:
     return x;
 }
 
-std::vector<Char> plain_chars(std::string_view text)
-{
-    std::vector<Char> out;
-    for (const CodePoint& c : decode_utf8(text))
-        out.push_back(Char{c.cp, false, c.offset});
-    return out;
-}
-
 // Draws a laid-out line with its start at x; underlined, when given, marks bytes to underline, and
 // origin gives each byte's offset in the caller's text when the line's text is not the caller's.
 void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int baseline, std::uint32_t pixel,
@@ -102,10 +94,11 @@ void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int
     }
 }
 
-int width_of(SizedFace& face, const std::vector<Char>& chars)
+template <class Chars>
+int width_of(SizedFace& face, const Chars& chars)
 {
     int w = 0;
-    for (const Char& c : chars)
+    for (const auto& c : chars)
         w += advance_of(face, c.cp);
     return w;
 }
@@ -142,7 +135,11 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
         width = shaped->width();
     } else {
         long long total = 0;
-        for (const CodePoint& c : decode_utf8(text)) {
+        const std::vector<CodePoint> cps = decode_utf8(text);
+        chars.reserve(cps.size());
+        if (dx)
+            advances.reserve(cps.size());
+        for (const CodePoint& c : cps) {
             chars.push_back(Char{c.cp, false, c.offset});
             if (dx) {
                 // One entry per byte: a character advances by the sum of its bytes' entries.
@@ -515,7 +512,7 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size)
     if (needs_shaping(s))
         size->cx = TextLine::lay_out(*face, s).width();
     else
-        size->cx = width_of(*face, plain_chars(s));
+        size->cx = width_of(*face, decode_utf8(s));
     size->cy = face->height;
     return TRUE;
 }
