@@ -270,6 +270,27 @@ TEST(GdiFrameControl, TickOnlyInACheckedBox)
     }
 }
 
+TEST(GdiCanvas, FillsOfEveryWidthCoverExactlyTheirRectangle)
+{
+    // Widths from one pixel to past a few doublings of the first row, at odd offsets, through a
+    // clip that cuts some of them.
+    constexpr int kW = 90, kH = 6;
+    const win32::gdi::Region clip(RECT{1, 0, 80, kH});
+    int wrong = 0;
+    for (int width = 1; width <= 85; ++width) {
+        std::vector<std::uint32_t> pixels(kW * kH, kPaper);
+        win32::gdi::Canvas canvas({pixels.data(), kW, kH, kW}, clip);
+        const RECT target{3, 1, 3 + width, 5};
+        canvas.fill(target, 0x00ABCDEF);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= 3 && x < std::min(3 + width, 80) && y >= 1 && y < 5;
+                wrong += pixels[y * kW + x] != (inside ? 0x00ABCDEFu : kPaper);
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GdiFill, FillsRespectTheClip)
 {
     Bitmap bm(20, 20);

@@ -34,9 +34,16 @@ void Canvas::fill(const RECT& target, std::uint32_t pixel)
         if (rect_empty(r))
             continue;
         // The first row filled, the others copied from it: the copy goes many pixels at a time.
+        // The first row itself is a few pixels set and then copied onto the rest, doubling.
         std::uint32_t* first = buffer_.row(r.top) + r.left;
         std::size_t width = static_cast<std::size_t>(r.right - r.left);
-        std::fill(first, first + width, pixel);
+        std::size_t done = std::min<std::size_t>(width, 8);
+        std::fill(first, first + done, pixel);
+        while (done < width) {
+            const std::size_t n = std::min(done, width - done);
+            std::memcpy(first + done, first, n * sizeof *first);
+            done += n;
+        }
         for (int y = r.top + 1; y < r.bottom; ++y) {
             if (width >= 8)
                 std::memcpy(buffer_.row(y) + r.left, first, width * sizeof *first);
