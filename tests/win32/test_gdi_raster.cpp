@@ -117,6 +117,100 @@ TEST(GdiCanvas, BlendingRoundsEveryChannelToTheNearestLevel)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(GdiCanvas, BlendsOverOneBackgroundFollowEveryChangeOfInkAndBackground)
+{
+    // Text is mostly drawn in one ink over one background, many times over: every coverage
+    // across, rows of two backgrounds in turn, and inks that come back after another one.
+    std::vector<std::uint8_t> mask(256 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            mask[y * 256 + x] = static_cast<std::uint8_t>(x);
+    const std::uint32_t backgrounds[] = {0x00C0C0C0, 0x00FFFFFF, 0x00000000, 0x00123456};
+    const std::uint32_t inks[] = {0x00000000, 0x00FFFFFF, 0x00000000, 0x00808080, 0x00C0C0C0, 0x00000001};
+    auto expect = [](unsigned d, unsigned s, unsigned a) { return (s * a + d * (255 - a) + 127) / 255; };
+    int wrong = 0;
+    std::vector<std::uint32_t> pixels(256 * 4);
+    for (std::uint32_t ink : inks) {
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(pixels.begin() + y * 256, 256, backgrounds[y]);
+        win32::gdi::Canvas canvas({pixels.data(), 256, 4, 256}, win32::gdi::Region(RECT{0, 0, 256, 4}));
+        canvas.blend_mask(0, 0, 256, 4, mask.data(), ink);
+        // The same again over the first result: destinations that are blends themselves.
+        canvas.blend_mask(0, 0, 256, 1, mask.data(), ink);
+        for (int y = 0; y < 4; ++y)
+            for (unsigned a = 0; a < 256; ++a) {
+                for (int shift : {0, 8, 16}) {
+                    unsigned d = (backgrounds[y] >> shift) & 0xFF, s = (ink >> shift) & 0xFF;
+                    unsigned want = a == 0 ? d : expect(d, s, a);
+                    if (y == 0 && a != 0)
+                        want = a >= 255 ? s : expect(want, s, a);
+                    if (((pixels[y * 256 + a] >> shift) & 0xFF) != want)
+                        ++wrong;
+                }
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GdiRegion, ManyRectanglesCoverExactlyWhatTheOperationsLeave)
+{
+    // A grid of holes cut from a square, so that the region runs to dozens of rectangles (past
+    // what is kept in place), checked pixel by pixel against a plain set of pixels after each
+    // step, and in a copy and in what was moved.
+    constexpr int kSide = 40;
+    std::vector<bool> want(kSide * kSide, false);
+    auto mark = [&](const RECT& r, bool on) {
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(kSide, r.bottom); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(kSide, r.right); ++x)
+                want[y * kSide + x] = on;
+    };
+    auto differing = [&](const win32::gdi::Region& region) {
+        int n = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                n += region.contains(x, y) != want[y * kSide + x];
+        return n;
+    };
+    win32::gdi::Region region(RECT{2, 2, 38, 38});
+    mark(RECT{2, 2, 38, 38}, true);
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const RECT hole{4 + 7 * i, 4 + 7 * j, 8 + 7 * i, 7 + 7 * j};
+            region.subtract(hole);
+            mark(hole, false);
+            sizes.push_back(region.rects().size());
+            ASSERT_EQ(differing(region), 0) << "after hole " << i << "," << j;
+        }
+    EXPECT_LT(sizes.front(), 8u);
+    EXPECT_GT(sizes.back(), 20u);
+    win32::gdi::Region copy = region;
+    EXPECT_EQ(differing(copy), 0);
+    region.add(RECT{10, 10, 20, 20});
+    mark(RECT{10, 10, 20, 20}, true);
+    EXPECT_EQ(differing(region), 0);
+    region.intersect(RECT{0, 5, 30, 33});
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (y < 5 || y >= 33 || x >= 30)
+                want[y * kSide + x] = false;
+    EXPECT_EQ(differing(region), 0);
+    win32::gdi::Region moved = std::move(region);
+    EXPECT_EQ(differing(moved), 0);
+    RECT b = moved.bounds();
+    EXPECT_EQ(b.left, 2);
+    EXPECT_EQ(b.top, 5);
+    EXPECT_EQ(b.right, 30);
+    EXPECT_EQ(b.bottom, 33);
+    // The copy kept the holes as they were before the square was added.
+    EXPECT_FALSE(copy.contains(11, 11));
+    EXPECT_TRUE(copy.contains(10, 10));
+    moved.intersect(win32::gdi::Region(RECT{0, 0, 3, 40}));
+    EXPECT_TRUE(moved.contains(2, 32));
+    EXPECT_FALSE(moved.contains(2, 33));
+    EXPECT_FALSE(moved.contains(3, 32));
+}
+
 TEST(GdiEdges, RaisedAndSunkenEdgesUseTheClassicColours)
 {
     struct Case {
@@ -174,6 +268,27 @@ TEST(GdiFrameControl, TickOnlyInACheckedBox)
         EXPECT_EQ(dark[0], 0) << dpi;
         EXPECT_GE(dark[1], 21 * (dpi / 96) * (dpi / 96)) << dpi;  // 7 columns of 3
     }
+}
+
+TEST(GdiCanvas, FillsOfEveryWidthCoverExactlyTheirRectangle)
+{
+    // Widths from one pixel to past a few doublings of the first row, at odd offsets, through a
+    // clip that cuts some of them.
+    constexpr int kW = 90, kH = 6;
+    const win32::gdi::Region clip(RECT{1, 0, 80, kH});
+    int wrong = 0;
+    for (int width = 1; width <= 85; ++width) {
+        std::vector<std::uint32_t> pixels(kW * kH, kPaper);
+        win32::gdi::Canvas canvas({pixels.data(), kW, kH, kW}, clip);
+        const RECT target{3, 1, 3 + width, 5};
+        canvas.fill(target, 0x00ABCDEF);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= 3 && x < std::min(3 + width, 80) && y >= 1 && y < 5;
+                wrong += pixels[y * kW + x] != (inside ? 0x00ABCDEFu : kPaper);
+            }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(GdiFill, FillsRespectTheClip)
@@ -435,6 +550,20 @@ TEST(GdiText, PrefixCharactersAreHiddenUnlessNoPrefix)
     DrawTextA(plain.dc, "C", -1, &r, DT_SINGLELINE);
     EXPECT_GT(plain.differing_from(kPaper), 0);
     EXPECT_GT(line.differing_from(kPaper), plain.differing_from(kPaper));
+
+    // An expanded tab draws nothing of its own: the text after it lands at the next stop.
+    Bitmap tabbed(120, 20), apart(120, 20);
+    SetBkMode(tabbed.dc, TRANSPARENT);
+    SetBkMode(apart.dc, TRANSPARENT);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(tabbed.dc, &tm);
+    RECT whole{0, 0, 120, 20};
+    DrawTextA(tabbed.dc, "x\ty", -1, &whole, DT_SINGLELINE | DT_EXPANDTABS);
+    RECT first{0, 0, 120, 20}, second{8 * tm.tmAveCharWidth, 0, 120, 20};
+    DrawTextA(apart.dc, "x", -1, &first, DT_SINGLELINE);
+    DrawTextA(apart.dc, "y", -1, &second, DT_SINGLELINE);
+    EXPECT_GT(apart.differing_from(kPaper), 0);
+    EXPECT_EQ(tabbed.pixels, apart.pixels);
 }
 
 TEST(GdiText, EndEllipsisKeepsALongLineInsideTheRectangle)

@@ -134,6 +134,35 @@ TEST(IconImage, DecodesEveryDepthWithItsMask)
     }
 }
 
+TEST(IconImage, MaskBitsPastTheFirstByteOfARowCount)
+{
+    // Eleven pixels a row: the mask's second byte holds the last three, padding follows.
+    const int w = 11;
+    std::vector<std::vector<int>> mask = {std::vector<int>(w, 0), std::vector<int>(w, 0)};
+    for (int x : {0, 7, 8, 10})
+        mask[0][static_cast<std::size_t>(x)] = 1;
+    mask[1][9] = 1;
+    std::vector<std::vector<unsigned>> rows(2, std::vector<unsigned>(w));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x)
+            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 0x010203u * static_cast<unsigned>(x + 1);
+    for (int bpp : {24, 32}) {
+        const Bytes bits = icon_bits(w, 2, bpp, {}, rows, mask);
+        IconImage image;
+        std::string why;
+        ASSERT_TRUE(win32::res::decode_icon_image(bits.data(), bits.size(), image, why)) << why;
+        ASSERT_EQ(image.argb.size(), static_cast<std::size_t>(2 * w));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t want = mask[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]
+                                               ? 0u
+                                               : 0xFF000000u | rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                EXPECT_EQ(image.argb[static_cast<std::size_t>(y * w + x)], want)
+                    << bpp << " bpp at " << x << "," << y;
+            }
+    }
+}
+
 TEST(IconImage, RejectsDamagedImagesWithAReason)
 {
     const Bytes good = icon_bits(3, 2, 24, {}, {{1, 2, 3}, {4, 5, 6}}, kOpaque);

@@ -314,6 +314,27 @@ TEST(ResourceIcons, LoadIconPicksTheLargeIconSizeWithTheMostColours)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
+TEST(ResourceIcons, AtAnotherSizeTheGroupsImageOfThatSizeIsDrawn)
+{
+    qtest::Driver d;
+    d.display().set_dpi(96);
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(128));
+    ASSERT_NE(icon, nullptr);
+    const std::vector<std::uint32_t> black(16 * 16, 0xFF000000u);
+    for (int time = 0; time < 2; ++time) {
+        const win32::IconImage small = win32::icon_image_at(icon, 16);
+        EXPECT_EQ(small.width, 16) << "time " << time;
+        EXPECT_EQ(small.argb, black) << "the group's own 16x16 image, time " << time;
+    }
+    // A size the group lacks: its image at the icon's own size, scaled.
+    const win32::IconImage scaled = win32::icon_image_at(icon, 24);
+    ASSERT_EQ(scaled.width, 24);
+    ASSERT_EQ(scaled.argb.size(), 24u * 24u);
+    EXPECT_EQ(scaled.argb[0], 0u);
+    EXPECT_EQ(scaled.argb[12 * 24 + 18], 0xFFFFFFFFu);
+    EXPECT_EQ(win32::icon_image(icon)->width, 32);
+}
+
 // ---- The resource tool on this program ---------------------------------------------------
 
 #include <sys/wait.h>

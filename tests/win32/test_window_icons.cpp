@@ -1,11 +1,14 @@
 // A top-level window's icons as the desktop gets them, and what a minimised window paints.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "display/headless.h"
 #include "resource/icon.h"
+#include "win32/platform.h"
 #include "win32/windows.h"
 
 namespace {
@@ -100,6 +103,66 @@ TEST_F(WindowIcons, AMinimisedWindowPaintsItselfAloneUntilRestored)
     d.run_until_idle();
     EXPECT_FALSE(IsIconic(top));
     EXPECT_EQ(g_painted, (std::vector<HWND>{top, child}));
+}
+
+class IconCountingDisplay : public display::HeadlessBackend {
+public:
+    using HeadlessBackend::set_icon;
+    void set_icon(display::SurfaceId id, const display::IconPixels& big, const display::IconPixels& small) override
+    {
+        ++calls;
+        HeadlessBackend::set_icon(id, big, small);
+    }
+    int calls = 0;
+};
+
+TEST(WindowIconUpdates, TheDesktopIsToldOnlyWhenTheIconsItShowsChange)
+{
+    qtest::Driver d;
+    auto owned = std::make_unique<IconCountingDisplay>();
+    IconCountingDisplay* shown = owned.get();
+    win32::set_backend(std::move(owned));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "IconCounting";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, "IconCounting", "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    auto solid = [](int size, std::uint32_t argb) {
+        return win32::create_icon(win32::IconImage{size, size, std::vector<std::uint32_t>(size * size, argb)});
+    };
+    HICON red = solid(32, 0xFFFF0000), blue = solid(16, 0xFF0000FF);
+    struct Step {
+        const char* what;
+        WPARAM which;
+        HICON icon;
+        int calls;
+    };
+    const Step steps[] = {
+        {"the first icon", ICON_BIG, red, 1},
+        {"the same handle as the small one shows nothing new", ICON_SMALL, red, 1},
+        {"a small icon of its own", ICON_SMALL, blue, 2},
+        {"the same again", ICON_SMALL, blue, 2},
+        {"the big one changes", ICON_BIG, blue, 3},
+        {"without a big one the small one stands in: the same pixels", ICON_BIG, nullptr, 3},
+    };
+    for (const Step& st : steps) {
+        SendMessageA(top, WM_SETICON, st.which, reinterpret_cast<LPARAM>(st.icon));
+        EXPECT_EQ(shown->calls, st.calls) << st.what;
+    }
+    // An icon destroyed and another made, perhaps at the same address, is a change.
+    DestroyIcon(blue);
+    HICON green = solid(16, 0xFF00FF00);
+    SendMessageA(top, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(green));
+    EXPECT_EQ(shown->calls, 4);
+    const display::HeadlessSurface* s = shown->surface(qtest::Driver::surface_of(top));
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->small_icon.argb.empty());
+    EXPECT_EQ(s->small_icon.argb.front(), 0xFF00FF00u);
+    DestroyWindow(top);
+    DestroyIcon(red);
+    DestroyIcon(green);
 }
 
 }  // namespace

@@ -92,6 +92,23 @@ public:
     // A null-terminated UTF-16 string, converted to UTF-8.
     std::string string()
     {
+        if (!ok_)
+            return {};
+        // Most are plain ASCII (class names, captions): those are copied as they stand.
+        std::size_t end = pos_;
+        bool ascii = true;
+        while (end + 2 <= size_ && (data_[end] | data_[end + 1]) != 0) {
+            ascii = ascii && data_[end + 1] == 0 && data_[end] < 0x80;
+            end += 2;
+        }
+        if (ascii && end + 2 <= size_) {
+            std::string out;
+            out.reserve((end - pos_) / 2);
+            for (std::size_t i = pos_; i < end; i += 2)
+                out += static_cast<char>(data_[i]);
+            pos_ = end + 2;
+            return out;
+        }
         std::u16string s;
         for (;;) {
             WORD c = word();

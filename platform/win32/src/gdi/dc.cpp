@@ -182,7 +182,12 @@ SizedFace* dc_font(const Dc& dc)
     Object* font = object_of_kind(dc.state.font, ObjectKind::Font);
     if (!font)
         font = object_of_kind(stock_gui_font(), ObjectKind::Font);
-    return realize_font(resolved_font(*font, dc_dpi(dc)), dc_dpi(dc));
+    const int dpi = dc_dpi(dc);
+    if (!font->realized || font->realized_dpi != dpi) {
+        font->realized = realize_font(resolved_font(*font, dpi), dpi);
+        font->realized_dpi = dpi;
+    }
+    return font->realized;
 }
 
 const Object* dc_brush(const Dc& dc)

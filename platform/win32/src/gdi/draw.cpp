@@ -110,7 +110,7 @@ BOOL DrawFocusRect(HDC handle, const RECT* rect)
     // Every other pixel of the border, inverted, so a second call takes it away again.
     auto dot = [&](int x, int y) {
         if (((x - r.left) + (y - r.top)) % 2 == 0)
-            p.canvas().xor_fill(RECT{x, y, x + 1, y + 1}, 0x00FFFFFF);
+            p.canvas().xor_pixel(x, y, 0x00FFFFFF);
     };
     for (int x = r.left; x < r.right; ++x) {
         dot(x, r.top);

@@ -9,6 +9,8 @@
 
 namespace win32::gdi {
 
+class SizedFace;
+
 enum class ObjectKind { Brush, Pen, Font };
 
 struct Object {
@@ -21,6 +23,10 @@ struct Object {
     int pen_width = 1;
     LOGFONTA font{};
     int font_points = 0;  // the stock GUI font: its height follows the DPI it is used at
+    // The face last realised for the font, at realized_dpi: a font does not change once made,
+    // and realised faces live as long as the process.
+    SizedFace* realized = nullptr;
+    int realized_dpi = 0;
 };
 
 struct ObjectTable {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace win32::gdi {
 
@@ -33,9 +34,16 @@ void Canvas::fill(const RECT& target, std::uint32_t pixel)
         if (rect_empty(r))
             continue;
         // The first row filled, the others copied from it: the copy goes many pixels at a time.
+        // The first row itself is a few pixels set and then copied onto the rest, doubling.
         std::uint32_t* first = buffer_.row(r.top) + r.left;
         std::size_t width = static_cast<std::size_t>(r.right - r.left);
-        std::fill(first, first + width, pixel);
+        std::size_t done = std::min<std::size_t>(width, 8);
+        std::fill(first, first + done, pixel);
+        while (done < width) {
+            const std::size_t n = std::min(done, width - done);
+            std::memcpy(first + done, first, n * sizeof *first);
+            done += n;
+        }
         for (int y = r.top + 1; y < r.bottom; ++y) {
             if (width >= 8)
                 std::memcpy(buffer_.row(y) + r.left, first, width * sizeof *first);
@@ -69,6 +77,15 @@ void Canvas::set(int x, int y, std::uint32_t pixel)
     note(RECT{x, y, x + 1, y + 1});
 }
 
+void Canvas::xor_pixel(int x, int y, std::uint32_t mask)
+{
+    if (!visible(x, y))
+        return;
+    std::uint32_t& p = buffer_.row(y)[x];
+    p = (p ^ mask) & 0x00FFFFFF;
+    note(RECT{x, y, x + 1, y + 1});
+}
+
 bool Canvas::get(int x, int y, std::uint32_t& pixel) const
 {
     if (!buffer_.pixels || x < 0 || y < 0 || x >= buffer_.width || y >= buffer_.height)
@@ -89,6 +106,50 @@ static inline std::uint32_t mix(std::uint32_t dst, std::uint32_t src, unsigned a
     return rb | (g << 8);
 }
 
+namespace {
+
+// Text is mostly one ink over one background, so the mix over that background is kept for
+// each coverage: a pixel over it then costs a look-up, not a mix. Each value holds for the
+// generation it was made in; a new ink or background starts a new one. A pixel or two over
+// something else (where neighbouring glyphs touch) is mixed as it is, and only a run of them
+// makes their colour the background.
+struct BlendMemo {
+    std::uint32_t ink = 0;
+    std::uint32_t dst = 0;
+    std::uint32_t generation = 0;
+    unsigned misses = 0;
+    std::uint32_t made_in[256] = {};
+    std::uint32_t value[256] = {};
+
+    void renew()
+    {
+        misses = 0;
+        if (++generation == 0) {
+            std::fill(std::begin(made_in), std::end(made_in), 0u);
+            generation = 1;
+        }
+    }
+    std::uint32_t over(std::uint32_t d, std::uint32_t pixel, unsigned a)
+    {
+        if (d != dst) {
+            if (++misses < 4)
+                return mix(d, pixel, a);
+            dst = d;
+            renew();
+        }
+        misses = 0;
+        if (made_in[a] != generation) {
+            value[a] = mix(d, pixel, a);
+            made_in[a] = generation;
+        }
+        return value[a];
+    }
+};
+
+thread_local BlendMemo t_blend_memo;
+
+}  // namespace
+
 void Canvas::blend(int x, int y, std::uint32_t pixel, unsigned coverage)
 {
     if (coverage == 0 || !visible(x, y))
@@ -104,6 +165,11 @@ void Canvas::blend_mask(int x0, int y0, int width, int height, const std::uint8_
         return;
     const RECT box{x0, y0, x0 + width, y0 + height};
     const std::uint32_t solid = pixel & 0x00FFFFFF;
+    BlendMemo& memo = t_blend_memo;
+    if (memo.ink != pixel || memo.generation == 0) {
+        memo.ink = pixel;
+        memo.renew();
+    }
     for (const RECT& c : clip_.rects()) {
         RECT r = rect_intersection(box, c);
         if (rect_empty(r))
@@ -118,7 +184,7 @@ void Canvas::blend_mask(int x0, int y0, int width, int height, const std::uint8_
                 unsigned a = src[x - x0];
                 if (a == 0)
                     continue;
-                row[x] = a >= 255 ? solid : mix(row[x], pixel, a);
+                row[x] = a >= 255 ? solid : memo.over(row[x], pixel, a);
                 first = std::min(first, x);
                 last = x + 1;
             }

@@ -31,6 +31,8 @@ public:
     void fill(const RECT& r, std::uint32_t pixel);
     void xor_fill(const RECT& r, std::uint32_t mask);
     void set(int x, int y, std::uint32_t pixel);
+    // xor_fill of the one pixel at x, y.
+    void xor_pixel(int x, int y, std::uint32_t mask);
     // False outside the buffer (not outside the clip: reading ignores it).
     bool get(int x, int y, std::uint32_t& pixel) const;
     // Blends pixel over the destination with coverage 0..255 (anti-aliased glyphs).

@@ -6,19 +6,6 @@
 
 namespace win32::gdi {
 
-bool rect_empty(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-RECT rect_intersection(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (rect_empty(r))
-        return RECT{0, 0, 0, 0};
-    return r;
-}
-
 Region::Region(const RECT& r)
 {
     if (!rect_empty(r))
@@ -45,8 +32,7 @@ void Region::subtract(const RECT& cut)
 {
     if (rect_empty(cut))
         return;
-    std::vector<RECT> out;
-    out.reserve(rects_.size() + 4);
+    RectList out;
     for (const RECT& r : rects_) {
         RECT i = rect_intersection(r, cut);
         if (rect_empty(i)) {
@@ -68,7 +54,7 @@ void Region::subtract(const RECT& cut)
 
 void Region::intersect(const RECT& clip)
 {
-    std::vector<RECT> out;
+    RectList out;
     for (const RECT& r : rects_) {
         RECT i = rect_intersection(r, clip);
         if (!rect_empty(i))
@@ -79,7 +65,7 @@ void Region::intersect(const RECT& clip)
 
 void Region::intersect(const Region& other)
 {
-    std::vector<RECT> out;
+    RectList out;
     for (const RECT& a : rects_)
         for (const RECT& b : other.rects_) {
             RECT i = rect_intersection(a, b);

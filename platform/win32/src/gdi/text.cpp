@@ -35,23 +35,25 @@ int advance_of(SizedFace& face, char32_t cp)
     return face.advance(cp);
 }
 
-// Draws glyphs along a baseline; returns the pen position after the last one.
+// Draws glyphs along a baseline; returns the pen position after the last one. With
+// tabs_as_spaces, a tab is drawn as a plain space (its advance, given, is the tab's).
 int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std::vector<Char>& chars,
-                std::uint32_t pixel, const std::vector<int>* advances)
+                std::uint32_t pixel, const std::vector<int>* advances, bool tabs_as_spaces = false)
 {
     int thickness = std::max(1, face.height / 20);
     int underline_y = baseline + std::max(1, face.descent / 3);
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        GlyphRef ref = face.resolve(chars[i].cp);
+        const Char c = tabs_as_spaces && chars[i].cp == U'\t' ? Char{U' '} : chars[i];
+        GlyphRef ref = face.resolve(c.cp);
         const Glyph& g = face.glyph_at(ref);
         canvas.blend_mask(x + g.left, baseline - g.top, g.width, g.height, g.coverage.data(), pixel);
         int adv = advances ? (*advances)[i] : g.advance;
         PlacedGlyph placed;
         placed.glyph = ref;
         placed.advance = adv * 64;
-        placed.cluster = chars[i].offset;
+        placed.cluster = c.offset;
         record_glyph(face, placed, x, baseline, false);
-        if (chars[i].underline || face.underline)
+        if (c.underline || face.underline)
             canvas.fill(RECT{x, underline_y, x + adv, underline_y + thickness}, pixel);
         if (face.strike_out) {
             int sy = baseline - face.ascent / 3;
@@ -62,14 +64,6 @@ int draw_glyphs(Canvas& canvas, SizedFace& face, int x, int baseline, const std:
         x = static_cast<int>(std::clamp(static_cast<long long>(x) + adv, -(1LL << 29), 1LL << 29));
     }
     return x;
-}
-
-std::vector<Char> plain_chars(std::string_view text)
-{
-    std::vector<Char> out;
-    for (const CodePoint& c : decode_utf8(text))
-        out.push_back(Char{c.cp, false, c.offset});
-    return out;
 }
 
 // Draws a laid-out line with its start at x; underlined, when given, marks bytes to underline, and
@@ -100,10 +94,11 @@ void draw_line(Canvas& canvas, SizedFace& face, const TextLine& line, int x, int
     }
 }
 
-int width_of(SizedFace& face, const std::vector<Char>& chars)
+template <class Chars>
+int width_of(SizedFace& face, const Chars& chars)
 {
     int w = 0;
-    for (const Char& c : chars)
+    for (const auto& c : chars)
         w += advance_of(face, c.cp);
     return w;
 }
@@ -140,7 +135,11 @@ BOOL text_out(Dc& dc, int x, int y, UINT options, const RECT* rect, std::string_
         width = shaped->width();
     } else {
         long long total = 0;
-        for (const CodePoint& c : decode_utf8(text)) {
+        const std::vector<CodePoint> cps = decode_utf8(text);
+        chars.reserve(cps.size());
+        if (dx)
+            advances.reserve(cps.size());
+        for (const CodePoint& c : cps) {
             chars.push_back(Char{c.cp, false, c.offset});
             if (dx) {
                 // One entry per byte: a character advances by the sum of its bytes' entries.
@@ -229,6 +228,7 @@ std::vector<std::vector<Char>> paragraphs(std::string_view text, UINT format)
 {
     std::vector<std::vector<Char>> out(1);
     std::vector<CodePoint> cps = decode_utf8(text);
+    out.back().reserve(cps.size());
     bool prefix = !(format & DT_NOPREFIX);
     bool single = (format & DT_SINGLELINE) != 0;
     for (std::size_t i = 0; i < cps.size(); ++i) {
@@ -269,6 +269,7 @@ void measure(SizedFace& face, Line& line, UINT format)
     }
     int tab = std::max(1, face.ave_char_width * 8);
     line.advances.clear();
+    line.advances.reserve(line.chars.size());
     line.width = 0;
     for (const Char& c : line.chars) {
         int a = 0;
@@ -285,7 +286,9 @@ std::vector<Line> layout(SizedFace& face, std::string_view text, UINT format, in
 {
     std::vector<Line> lines;
     bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-    for (auto& para : paragraphs(text, format)) {
+    std::vector<std::vector<Char>> paras = paragraphs(text, format);
+    lines.reserve(paras.size());
+    for (auto& para : paras) {
         bool shaped = needs_layout(para, format);
         if (!wrap) {
             Line l;
@@ -458,14 +461,8 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
             y += line_height;
             continue;
         }
-        std::vector<Char> shown;
-        std::vector<int> advances;
-        for (std::size_t i = 0; i < l.chars.size(); ++i) {
-            bool tab = l.chars[i].cp == U'\t' && (format & DT_EXPANDTABS);
-            shown.push_back(tab ? Char{U' '} : l.chars[i]);
-            advances.push_back(l.advances[i]);
-        }
-        draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, shown, ink, &advances);
+        draw_glyphs(p.canvas(), *face, at.x, at.y + face->ascent, l.chars, ink, &l.advances,
+                    (format & DT_EXPANDTABS) != 0);
         y += line_height;
     }
     return result;
@@ -515,7 +512,7 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size)
     if (needs_shaping(s))
         size->cx = TextLine::lay_out(*face, s).width();
     else
-        size->cx = width_of(*face, plain_chars(s));
+        size->cx = width_of(*face, decode_utf8(s));
     size->cy = face->height;
     return TRUE;
 }

@@ -14,16 +14,28 @@ namespace win32 {
 
 namespace {
 
+// For an icon loaded from a group: its best image of another size. Most are never drawn (a
+// window shows its icon at two sizes), so each is decoded the first time it is asked for.
+struct OtherSize {
+    int size = 0;
+    std::vector<std::uint8_t> bits;  // the RT_ICON image, until decoded
+    bool decoded = false;
+    bool usable = false;  // decoded without error
+    IconImage image;
+};
+
 struct IconObject {
     IconImage image;
-    std::vector<IconImage> sizes;  // for an icon loaded from a group: its best image of each other size
-    bool shared = false;           // loaded: lives as long as the process, DestroyIcon leaves it alone
+    std::vector<OtherSize> sizes;
+    bool shared = false;  // loaded: lives as long as the process, DestroyIcon leaves it alone
+    std::uint64_t serial = 0;
 };
 
 struct Icons {
     std::mutex mutex;
     std::unordered_map<const IconObject*, std::unique_ptr<IconObject>> live;
     std::map<std::string, HICON> loaded;  // shared icons by module, name and size
+    std::uint64_t next_serial = 1;
 };
 
 Icons& icons()
@@ -37,12 +49,13 @@ HICON handle_of(const IconObject* o)
     return reinterpret_cast<HICON>(const_cast<IconObject*>(o));
 }
 
-HICON add(IconImage image, bool shared, std::vector<IconImage> sizes = {})
+HICON add(IconImage image, bool shared, std::vector<OtherSize> sizes = {})
 {
     auto object = std::make_unique<IconObject>();
     object->image = std::move(image);
     object->sizes = std::move(sizes);
     object->shared = shared;
+    object->serial = icons().next_serial++;
     const IconObject* key = object.get();
     icons().live.emplace(key, std::move(object));
     return handle_of(key);
@@ -123,9 +136,9 @@ const res::Entry* find_image(res::Module* module, std::uint16_t id, std::uint16_
 }
 
 // The group's image that best fits size x size and the display's colours, and its best image of
-// each other size it holds. Entries whose image is missing do not count.
+// each other size it holds (not yet decoded). Entries whose image is missing do not count.
 bool load_group_image(res::Module* module, const res::Entry& group, int size, IconImage& out,
-                      std::vector<IconImage>& other_sizes, DWORD& error)
+                      std::vector<OtherSize>& other_sizes, DWORD& error)
 {
     std::vector<res::IconGroupEntry> listed;
     std::string why;
@@ -145,16 +158,16 @@ bool load_group_image(res::Module* module, const res::Entry& group, int size, Ic
         images.push_back(image);
     }
     const int bits = display_bits();
-    auto render = [&](int s, IconImage& image) {
+    auto best = [&](int s) -> const res::Entry* {
         const int i = res::best_icon_entry(entries, s, s, bits, false);
-        return i >= 0 && image_from_resource(images[static_cast<std::size_t>(i)]->data,
-                                             images[static_cast<std::size_t>(i)]->size, true, s, s, false, image);
+        return i >= 0 ? images[static_cast<std::size_t>(i)] : nullptr;
     };
     if (entries.empty()) {
         error = ERROR_RESOURCE_NAME_NOT_FOUND;
         return false;
     }
-    if (!render(size, out)) {
+    const res::Entry* chosen = best(size);
+    if (!chosen || !image_from_resource(chosen->data, chosen->size, true, size, size, false, out)) {
         error = ERROR_INVALID_DATA;
         return false;
     }
@@ -163,13 +176,31 @@ bool load_group_image(res::Module* module, const res::Entry& group, int size, Ic
         if (e.width != e.height || e.width == size)
             continue;
         bool known = false;
-        for (const IconImage& o : other_sizes)
-            known = known || o.width == e.width;
-        IconImage image;
-        if (!known && render(e.width, image))
-            other_sizes.push_back(std::move(image));
+        for (const OtherSize& o : other_sizes)
+            known = known || o.size == e.width;
+        if (known)
+            continue;
+        // The module may be unloaded before the image is drawn: its bytes are kept.
+        const res::Entry* image = best(e.width);
+        OtherSize other;
+        other.size = e.width;
+        if (image && image->data)
+            other.bits.assign(image->data, image->data + image->size);
+        other_sizes.push_back(std::move(other));
     }
     return true;
+}
+
+// Decodes a group's image of another size when it is first asked for; false when it cannot be.
+bool decoded(OtherSize& other)
+{
+    if (!other.decoded) {
+        other.decoded = true;
+        other.usable = !other.bits.empty() && image_from_resource(other.bits.data(), other.bits.size(), true,
+                                                                  other.size, other.size, false, other.image);
+        other.bits = {};
+    }
+    return other.usable;
 }
 
 }  // namespace
@@ -182,6 +213,14 @@ const IconImage* icon_image(HICON icon)
     return it == all.live.end() ? nullptr : &it->second->image;
 }
 
+std::uint64_t icon_serial(HICON icon)
+{
+    auto& all = icons();
+    std::lock_guard lock(all.mutex);
+    auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
+    return it == all.live.end() ? 0 : it->second->serial;
+}
+
 IconImage icon_image_at(HICON icon, int size)
 {
     auto& all = icons();
@@ -189,12 +228,12 @@ IconImage icon_image_at(HICON icon, int size)
     auto it = all.live.find(reinterpret_cast<const IconObject*>(icon));
     if (it == all.live.end() || size <= 0)
         return {};
-    const IconObject& o = *it->second;
+    IconObject& o = *it->second;
     if (o.image.width == size && o.image.height == size)
         return o.image;
-    for (const IconImage& image : o.sizes)
-        if (image.width == size && image.height == size)
-            return image;
+    for (OtherSize& other : o.sizes)
+        if (other.size == size && decoded(other))
+            return other.image;
     return res::scale_icon(o.image, size, size);
 }
 
@@ -235,7 +274,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
             return it->second;
     }
     IconImage image;
-    std::vector<IconImage> other_sizes;
+    std::vector<win32::OtherSize> other_sizes;
     if (!module) {
         if (!id.is_int || !win32::res::draw_system_icon(id.id, size, image)) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

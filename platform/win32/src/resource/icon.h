@@ -23,6 +23,9 @@ const IconImage* icon_image(HICON icon);
 // from a group keeps the group's best image of each size), otherwise its own image scaled. Empty
 // for a handle that is not a live icon.
 IconImage icon_image_at(HICON icon, int size);
+// A number for the pixels behind a live icon: no two icons ever made share one, even when a
+// handle is used again. 0 for a handle that is not a live icon.
+std::uint64_t icon_serial(HICON icon);
 // A new icon from pixels, owned by the caller: DestroyIcon frees it. Null for an image whose
 // size does not match its pixels.
 HICON create_icon(IconImage image);

@@ -213,14 +213,23 @@ bool decode_icon_image(const std::uint8_t* data, std::size_t size, IconImage& ou
     const bool any_alpha = alpha_seen != 0;
     if (bpp == 32 && any_alpha)
         return true;
+    // The mask decides: a set bit is transparent, a clear one opaque. Below 32 bits every pixel
+    // is already opaque, so only the set bits, a byte of them at a time, change anything.
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row =
-            has_mask ? data + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t& pixel =
-                out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-            const bool transparent = row && ((row[x / 8] >> (7 - x % 8)) & 1);
-            pixel = transparent ? 0 : (pixel | 0xFF000000u);
+        std::uint32_t* pixels = out.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (bpp == 32)
+            for (int x = 0; x < width; ++x)
+                pixels[x] |= 0xFF000000u;
+        if (!has_mask)
+            continue;
+        const std::uint8_t* row = data + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; x += 8) {
+            const unsigned bits = row[x / 8];
+            if (bits == 0)
+                continue;
+            for (int k = 0; k < 8 && x + k < width; ++k)
+                if (bits & (0x80u >> k))
+                    pixels[x + k] = 0;
         }
     }
     return true;

@@ -1,5 +1,6 @@
 // What a window does with a message its own procedure leaves alone.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "resource/icon.h"
@@ -58,6 +59,12 @@ HICON set_icon(Wnd* w, WPARAM which, HICON icon)
         // small-icon size, from its group's own image of that size where it has one.
         HICON big = w->icon_big ? w->icon_big : w->icon_small;
         HICON small = w->icon_small ? w->icon_small : w->icon_big;
+        // The desktop is told only of a change: programs set both icons to one handle.
+        const std::array<std::uint64_t, 2> shown{icon_serial(big), icon_serial(small)};
+        if (w->icons_surface == w->surface && w->icons_shown == shown)
+            return previous;
+        w->icons_surface = w->surface;
+        w->icons_shown = shown;
         display::IconPixels big_pixels, small_pixels;
         if (const IconImage* image = icon_image(big))
             big_pixels = {image->width, image->height, image->argb};

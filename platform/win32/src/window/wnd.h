@@ -1,6 +1,8 @@
 // Per-window state of the window manager. Internal to the windowing layer.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ struct Wnd {
     HFONT font = nullptr;              // what WM_SETFONT stored, for controls that keep one
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
+    // Top-level windows: the icons (icon_serial, big then small) last given to their surface.
+    display::SurfaceId icons_surface = 0;
+    std::array<std::uint64_t, 2> icons_shown{};
     bool destroying = false;     // WM_DESTROY sent, handle still valid until WM_NCDESTROY
     bool nc_destroying = false;  // being unmade: WM_NCDESTROY is sent once, no new children
     bool iconic = false;
